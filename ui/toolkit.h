@@ -1,0 +1,183 @@
+#pragma once
+
+// The program's widget toolkit: skinned host windows, labels, buttons, edit boxes, list views,
+// popup menus, the modal message box and the message loop. All texts that cross this interface
+// are GBK byte strings; the toolkit converts them to and from Unicode itself. Everything runs on
+// the one GUI thread. Geometry is in pixels from the window's top-left corner; colours are ARGB.
+//
+// Windows and controls are owned by the toolkit. The handles below are plain values that name
+// them; a handle of 0 names nothing, and a handle whose window or control is gone is harmless:
+// every operation on it does nothing and answers the empty value.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/byte_buffer.h"
+
+namespace varnel::ui {
+
+using Argb = std::uint32_t;
+
+struct WindowHandle {
+    std::uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    friend bool operator==(WindowHandle, WindowHandle) = default;
+};
+
+struct ControlHandle {
+    std::uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    friend bool operator==(ControlHandle, ControlHandle) = default;
+};
+struct Label : ControlHandle {};
+struct Button : ControlHandle {};
+struct EditBox : ControlHandle {};
+struct ListView : ControlHandle {};
+struct PopupMenu : ControlHandle {};
+
+// Event handlers take no arguments.
+using Handler = std::function<void()>;
+// Gets every message of its window first: -1 lets the toolkit go on, any other value is the
+// message's result (0 drops a close request).
+using MessageHandler = std::function<std::int32_t(WindowHandle window, std::uint32_t message,
+                                                  std::uintptr_t wParam, std::intptr_t lParam)>;
+
+inline constexpr std::uint32_t kMessageDestroy = 2;  // the window is being destroyed
+inline constexpr std::uint32_t kMessageClose = 16;   // a request to close the window
+inline constexpr std::int32_t kMessageGoOn = -1;
+
+inline constexpr int kCaptionIcon = 1;
+inline constexpr int kCaptionTitle = 2;
+inline constexpr int kCaptionClose = 4;
+inline constexpr int kCaptionMaximise = 8;
+inline constexpr int kCaptionMinimise = 16;
+
+inline constexpr int kClickEvent = 10244;   // a button released over the control it was pressed on
+inline constexpr int kReturnEvent = 10245;  // Enter pressed in an edit box
+
+inline constexpr int kLabelBold = 1;
+inline constexpr int kGridRows = 1;
+inline constexpr int kGridColumns = 2;
+
+inline constexpr int kIconQuestion = 32;
+
+// --- the toolkit itself ---------------------------------------------------------------------
+
+// Creates the application object, chooses the default font. Call once, before any window.
+void InitToolkit();
+// Destroys every window left and the application object.
+void ShutdownToolkit();
+
+// --- host windows ----------------------------------------------------------------------------
+
+// A borderless top-level window. Without x and y it is centred in the desktop's work area.
+WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std::optional<int> x,
+                              std::optional<int> y, int width, int height, bool showNow);
+// The PNG is painted as the window's background and the window can be dragged by it; the flags
+// choose the caption's title text and buttons. Empty or unreadable bytes: a plain background.
+void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags);
+void ShowWindowAnimated(WindowHandle window, int effect, int ms = 200);
+void SetCloseAnimation(WindowHandle window, int effect);
+void SetWindowMessageHandler(WindowHandle window, MessageHandler handler);
+// Sends a close request, as the caption's close button does; the handler decides.
+void RequestWindowClose(WindowHandle window);
+void SetWindowTitle(WindowHandle window, const std::string& title);
+std::string GetWindowTitle(WindowHandle window);
+// Raises the window above the others and gives it the focus.
+void BringWindowToFront(WindowHandle window);
+bool IsWindowAlive(WindowHandle window);
+
+// --- the message loop ------------------------------------------------------------------------
+
+// Dispatches the messages of every window until a quit request is taken.
+void RunMessageLoop();
+// Posts a quit request; when it is taken it ends the innermost message loop running then.
+void PostQuitMessage(int exitCode);
+
+// --- labels, buttons, edit boxes -------------------------------------------------------------
+
+// Font family "宋体" and 12 pixels by default; a family that is not installed falls back to the
+// toolkit's default family. Effect 3 or 4 draws a copy of the text in the effect colour behind
+// it (3 more blurred). Auto-contrast draws white on a dark background and black on a light one,
+// keeping the colour's alpha. An empty family or a size of 0 takes the toolkit's default.
+Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, const std::string& text,
+                  Argb colour, const std::string& fontFamily = {}, int fontSize = 0,
+                  int style = 0, bool autoContrast = false, int effect = 0, Argb effectColour = 0);
+void SetLabelText(Label label, const std::string& text);
+std::string GetLabelText(Label label);
+
+Button CreateButton(WindowHandle parent, int x, int y, int width, int height,
+                    const std::string& caption);
+EditBox CreateEditBox(WindowHandle parent, int x, int y, int width, int height, Argb textColour);
+std::string GetEditText(EditBox edit);
+void SetEditText(EditBox edit, const std::string& text);
+
+// A disabled control takes no input and is drawn faded.
+void SetControlDisabled(ControlHandle control, bool disabled);
+bool IsControlDisabled(ControlHandle control);
+void SetControlEventHandler(ControlHandle control, int eventCode, Handler handler);
+
+// --- the list view (rows and columns count from 1) -------------------------------------------
+
+ListView CreateListView(WindowHandle parent, int x, int y, int width, int height,
+                        int gridLines = kGridRows | kGridColumns);
+// A width of 0 hides the column.
+void AddListColumn(ListView list, const std::string& caption, int width);
+void ClearListRows(ListView list);
+// Appends a row (or inserts it before row `position`) and returns its number.
+int AddListRow(ListView list, const std::string& firstCell, std::optional<int> position = {});
+void SetListCellText(ListView list, int row, int column, const std::string& text);
+// Empty text for a row or column out of range.
+std::string GetListCellText(ListView list, int row, int column);
+int GetListRowCount(ListView list);
+// 0 when no row is selected.
+int GetSelectedListRow(ListView list);
+void SelectListRow(ListView list, int row);
+// Runs when the right button is released over the row it was pressed on; the press selects it.
+void SetListRightClickHandler(ListView list, Handler handler);
+
+// --- popup menus -----------------------------------------------------------------------------
+
+// The menu is made on its first item.
+void AddMenuItem(PopupMenu& menu, const std::string& caption, Handler handler);
+// Modal, at the mouse cursor when no position is given; a click runs the item's handler.
+void ShowPopupMenu(PopupMenu menu, WindowHandle owner, std::optional<int> x = {},
+                   std::optional<int> y = {});
+
+// --- the message box -------------------------------------------------------------------------
+
+struct MessageBoxOptions {
+    WindowHandle owner;
+    std::string text;
+    int buttonSet = 0;                  // 1: two buttons answering 1 (button 1) and 0 (button 2)
+    int icon = 0;                       // kIconQuestion
+    std::vector<std::string> captions;  // replace the set's captions by position, button 1 first
+    int focusedButton = 0;              // 1-based, 0 for the default
+    bool centreOnOwner = true;
+    int openEffect = 7;
+    int closeEffect = 1;
+    std::optional<std::string> title;  // default "提示："
+    bool beep = true;
+};
+// Modal: until it closes, no mouse or keyboard input reaches the other windows. Returns the
+// clicked button's value, 1 when closed otherwise (Esc, its close button).
+std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options);
+
+// --- the desktop -----------------------------------------------------------------------------
+
+// Replaces the clipboard's contents by the text as plain text; false when it could not.
+bool SetClipboardPlainText(const std::string& text);
+
+// Shows the busy cursor over the program's windows for its lifetime.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace varnel::ui
