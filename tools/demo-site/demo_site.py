@@ -133,8 +133,9 @@ footer{text-align:center;color:#888;font-size:12px;padding:20px}"""
 
 
 def _page(title, body, style=""):
-    # The charset declaration comes first in <head>, well inside the first 500 bytes.
-    return (f'<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="utf-8">\n'
+    # The charset declaration comes first in <head>, well inside the first 500 bytes, and unquoted:
+    # the client looks for the exact bytes charset=utf-8 there.
+    return (f'<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset=utf-8>\n'
             f"<title>{html.escape(title)}</title>\n<style>\n{STYLE}{style}\n</style>\n</head>\n<body>\n"
             f"{body}\n<footer>Varnel 磁力搜索 · 演示站点 · 内容均为虚构</footer>\n</body>\n</html>\n")
 
