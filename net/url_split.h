@@ -1,0 +1,19 @@
+#pragma once
+
+// Taking an address apart for a page request. Addresses begin "http://" or "https://", or have
+// no scheme and count as http. No validation: whatever stands between the markers is taken, and
+// nothing fails.
+
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+// The host, lower-cased. `mainDomainOnly` keeps its last two labels; `keepPort` keeps ":port".
+std::string UrlHost(std::string_view url, bool mainDomainOnly = false, bool keepPort = false);
+// The explicit port, else 443 when the address begins "https" (in any case), else 80.
+int UrlPort(std::string_view url);
+// Everything from the first "/" after the host, case unchanged; "/" when there is none.
+std::string UrlPath(std::string_view url);
+
+}  // namespace varnel
