@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/toolkit.h"
+
+namespace varnel {
+
+// Asks in the toolkit's message box whether `owner` may close, with the question (GBK) and the
+// answers "是的" and "手贱了". Returns what a message handler hands back for the close request:
+// -1 (go on and close) when the user confirmed, 0 (drop the request) otherwise.
+std::int32_t ConfirmClose(ui::WindowHandle owner, const std::string& question);
+
+}  // namespace varnel
