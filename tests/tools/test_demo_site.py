@@ -39,8 +39,10 @@ ENCODE_URI_COMPONENT_SAFE = "-_.!~*'()"
 
 def start_server(*args):
     """Starts the demo site; returns (process, base address) once it has printed its line."""
+    # Buffered output, as under a plain shell or CTest: the server must flush its line itself.
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONUNBUFFERED"}
     proc = subprocess.Popen([sys.executable, SERVER, "--port", "0", *args], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, encoding="utf-8")
+                            stderr=subprocess.PIPE, text=True, encoding="utf-8", env=env)
     sel = selectors.DefaultSelector()
     sel.register(proc.stdout, selectors.EVENT_READ)
     line = proc.stdout.readline() if sel.select(timeout=20) else ""
@@ -367,7 +369,14 @@ class DemoSiteProcessTest(unittest.TestCase):
                 proc, base = start_server()
                 self.assertEqual(fetch(base, "/?s=a")[0], 200)
                 self.assertEqual(fetch(base, "/missing")[0], 404)
-                code, out, err = stop_server(proc, sig)
+                # A client still connected, its request unfinished, must not hold the server up.
+                stalled = socket.create_connection(("127.0.0.1", int(base.rsplit(":", 1)[1])), timeout=10)
+                stalled.sendall(b"GET / HTTP/1.1\r\n")
+                time.sleep(0.2)
+                try:
+                    code, out, err = stop_server(proc, sig)
+                finally:
+                    stalled.close()
                 self.assertEqual(code, 0)
                 self.assertEqual(out, "")
                 self.assertEqual(err, "")  # no request log, no traceback
