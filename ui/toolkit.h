@@ -104,8 +104,8 @@ void PostQuitMessage(int exitCode);
 // it (3 more blurred). Auto-contrast draws white on a dark background and black on a light one,
 // keeping the colour's alpha. An empty family or a size of 0 takes the toolkit's default.
 Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, const std::string& text,
-                  Argb colour, const std::string& fontFamily = {}, int fontSize = 0,
-                  int style = 0, bool autoContrast = false, int effect = 0, Argb effectColour = 0);
+                  Argb colour, const std::string& fontFamily = {}, int fontSize = 0, int style = 0,
+                  bool autoContrast = false, int effect = 0, Argb effectColour = 0);
 void SetLabelText(Label label, const std::string& text);
 std::string GetLabelText(Label label);
 
@@ -173,7 +173,7 @@ bool SetClipboardPlainText(const std::string& text);
 
 // Shows the busy cursor over the program's windows for its lifetime.
 class BusyCursor {
-public:
+  public:
     BusyCursor();
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;

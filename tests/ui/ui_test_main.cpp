@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+#include "ui/toolkit.h"
+
+TEST(Smoke, Builds) {
+    SUCCEED();
+}

@@ -1,0 +1,279 @@
+// Labels, buttons, edit boxes, the disabled state, control events and the list view.
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/fonts.h"
+#include "ui/gbk_text.h"
+#include "ui/host_window.h"
+#include "ui/label_widget.h"
+#include "ui/list_view.h"
+#include "ui/qt_bridge.h"
+#include "ui/registry.h"
+#include "ui/toolkit.h"
+
+namespace varnel::ui {
+namespace {
+
+using detail::FromGbk;
+using detail::ToGbk;
+
+constexpr const char* kDefaultLabelFamily = "宋体";
+
+QColor FromArgb(Argb argb) {
+    return QColor::fromRgba(argb);
+}
+
+QString CssColour(const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+template <typename Widget>
+Widget* ControlAs(ControlHandle control) {
+    return qobject_cast<Widget*>(ControlWidget(control));
+}
+
+// Places a new control on its window and names it by a handle.
+std::uint32_t Adopt(QWidget* control, int x, int y, int width, int height) {
+    control->setGeometry(x, y, width, height);
+    control->show();
+    return detail::RegisterControl(control);
+}
+
+const char* kButtonStyle = R"(
+QPushButton {
+    color: white;
+    border: 1px solid rgba(8, 40, 70, 170);
+    border-radius: 4px;
+    padding: 0 6px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5fb4ec, stop:0.5 #2f8fd8, stop:1 #1f6fb3);
+}
+QPushButton:hover {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7cc6f4, stop:0.5 #44a2e6, stop:1 #2a80c6);
+}
+QPushButton:pressed {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c639f, stop:1 #2f8fd8);
+}
+QPushButton:focus { border: 1px solid rgba(255, 255, 255, 200); }
+QPushButton:disabled {
+    color: rgba(255, 255, 255, 110);
+    border: 1px solid rgba(8, 40, 70, 80);
+    background: rgba(120, 150, 175, 110);
+}
+)";
+
+QString EditStyle(const QColor& text) {
+    return QStringLiteral(
+               "QLineEdit { color: %1; background: rgba(255, 255, 255, 235);"
+               " border: 1px solid rgba(8, 40, 70, 150); border-radius: 3px; padding: 0 4px;"
+               " selection-background-color: #2f8fd8; selection-color: white; }"
+               "QLineEdit:focus { border: 1px solid #4fb0ee; }"
+               "QLineEdit:disabled { color: rgba(60, 70, 80, 120);"
+               " background: rgba(230, 235, 240, 140); }")
+        .arg(CssColour(text));
+}
+
+detail::ListViewWidget* ListOf(ListView list) {
+    return ControlAs<detail::ListViewWidget>(list);
+}
+
+QTreeWidgetItem* ItemOf(ListView list, int row) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr || row < 1 || row > view->topLevelItemCount()) {
+        return nullptr;
+    }
+    return view->topLevelItem(row - 1);
+}
+
+}  // namespace
+
+// --- labels, buttons, edit boxes -------------------------------------------------------------
+
+Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, const std::string& text,
+                  Argb colour, const std::string& fontFamily, int fontSize, int style,
+                  bool autoContrast, int effect, Argb effectColour) {
+    QWidget* window = WindowWidget(parent);
+    if (window == nullptr) {
+        return {};
+    }
+    const QString family = fontFamily.empty() ? QString(kDefaultLabelFamily) : FromGbk(fontFamily);
+    const detail::LabelLook look{FromArgb(colour),
+                                 detail::ToolkitFont(family, fontSize, (style & kLabelBold) != 0),
+                                 autoContrast, effect, FromArgb(effectColour)};
+    auto* label = new detail::LabelWidget(FromGbk(text), look, window);
+    return Label{{Adopt(label, x, y, width, height)}};
+}
+
+void SetLabelText(Label label, const std::string& text) {
+    if (auto* widget = ControlAs<detail::LabelWidget>(label)) {
+        widget->setText(FromGbk(text));
+    }
+}
+
+std::string GetLabelText(Label label) {
+    auto* widget = ControlAs<detail::LabelWidget>(label);
+    return widget != nullptr ? ToGbk(widget->text()) : std::string();
+}
+
+Button CreateButton(WindowHandle parent, int x, int y, int width, int height,
+                    const std::string& caption) {
+    QWidget* window = WindowWidget(parent);
+    if (window == nullptr) {
+        return {};
+    }
+    auto* button = new QPushButton(FromGbk(caption), window);
+    button->setFont(detail::ToolkitFont({}));
+    button->setStyleSheet(kButtonStyle);
+    button->setCursor(Qt::PointingHandCursor);
+    const std::uint32_t id = Adopt(button, x, y, width, height);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [id] { detail::FireControlEvent(id, kClickEvent); });
+    return Button{{id}};
+}
+
+EditBox CreateEditBox(WindowHandle parent, int x, int y, int width, int height, Argb textColour) {
+    QWidget* window = WindowWidget(parent);
+    if (window == nullptr) {
+        return {};
+    }
+    auto* edit = new QLineEdit(window);
+    edit->setFont(detail::ToolkitFont({}));
+    edit->setStyleSheet(EditStyle(FromArgb(textColour)));
+    const std::uint32_t id = Adopt(edit, x, y, width, height);
+    QObject::connect(edit, &QLineEdit::returnPressed, edit,
+                     [id] { detail::FireControlEvent(id, kReturnEvent); });
+    return EditBox{{id}};
+}
+
+std::string GetEditText(EditBox edit) {
+    auto* widget = ControlAs<QLineEdit>(edit);
+    return widget != nullptr ? ToGbk(widget->text()) : std::string();
+}
+
+void SetEditText(EditBox edit, const std::string& text) {
+    if (auto* widget = ControlAs<QLineEdit>(edit)) {
+        widget->setText(FromGbk(text));
+    }
+}
+
+void SetControlDisabled(ControlHandle control, bool disabled) {
+    if (QWidget* widget = ControlWidget(control)) {
+        widget->setEnabled(!disabled);
+    }
+}
+
+bool IsControlDisabled(ControlHandle control) {
+    QWidget* widget = ControlWidget(control);
+    return widget != nullptr && !widget->isEnabled();
+}
+
+void SetControlEventHandler(ControlHandle control, int eventCode, Handler handler) {
+    detail::SetControlHandler(control.id, eventCode, std::move(handler));
+}
+
+// --- the list view ---------------------------------------------------------------------------
+
+ListView CreateListView(WindowHandle parent, int x, int y, int width, int height, int gridLines) {
+    QWidget* window = WindowWidget(parent);
+    if (window == nullptr) {
+        return {};
+    }
+    auto* view = new detail::ListViewWidget(gridLines, window);
+    const std::uint32_t id = Adopt(view, x, y, width, height);
+    QObject::connect(view, &detail::ListViewWidget::rightClicked, view,
+                     [id] { detail::FireControlEvent(id, detail::kListRightClickEvent); });
+    return ListView{{id}};
+}
+
+void AddListColumn(ListView list, const std::string& caption, int width) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr) {
+        return;
+    }
+    const int column = view->columnCount();
+    view->setColumnCount(column + 1);
+    view->headerItem()->setText(column, FromGbk(caption));
+    view->header()->resizeSection(column, width);
+    view->setColumnHidden(column, width <= 0);
+}
+
+void ClearListRows(ListView list) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->clear();
+    }
+}
+
+int AddListRow(ListView list, const std::string& firstCell, std::optional<int> position) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr) {
+        return 0;
+    }
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, FromGbk(firstCell));
+    item->setToolTip(0, item->text(0));
+    const int count = view->topLevelItemCount();
+    const bool inserting = position && *position >= 1 && *position <= count;
+    const int index = inserting ? *position - 1 : count;
+    view->insertTopLevelItem(index, item);
+    return index + 1;
+}
+
+void SetListCellText(ListView list, int row, int column, const std::string& text) {
+    QTreeWidgetItem* item = ItemOf(list, row);
+    if (item == nullptr || column < 1 || column > ListOf(list)->columnCount()) {
+        return;
+    }
+    item->setText(column - 1, FromGbk(text));
+    item->setToolTip(column - 1, item->text(column - 1));
+}
+
+std::string GetListCellText(ListView list, int row, int column) {
+    QTreeWidgetItem* item = ItemOf(list, row);
+    if (item == nullptr || column < 1 || column > ListOf(list)->columnCount()) {
+        return {};
+    }
+    return ToGbk(item->text(column - 1));
+}
+
+int GetListRowCount(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->topLevelItemCount() : 0;
+}
+
+int GetSelectedListRow(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr) {
+        return 0;
+    }
+    const QList<QTreeWidgetItem*> selected = view->selectedItems();
+    return selected.isEmpty() ? 0 : view->indexOfTopLevelItem(selected.front()) + 1;
+}
+
+void SelectListRow(ListView list, int row) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr) {
+        return;
+    }
+    if (row == 0) {
+        view->clearSelection();
+        return;
+    }
+    if (QTreeWidgetItem* item = ItemOf(list, row)) {
+        view->setCurrentItem(item);
+        item->setSelected(true);
+        view->scrollToItem(item);
+    }
+}
+
+void SetListRightClickHandler(ListView list, Handler handler) {
+    if (ListOf(list) != nullptr) {
+        detail::SetControlHandler(list.id, detail::kListRightClickEvent, std::move(handler));
+    }
+}
+
+}  // namespace varnel::ui

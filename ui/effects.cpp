@@ -1,0 +1,86 @@
+#include "ui/effects.h"
+
+#include <QEasingCurve>
+#include <QParallelAnimationGroup>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+#include <utility>
+
+namespace varnel::ui::detail {
+namespace {
+
+constexpr int kDrift = 10;
+constexpr const char* kOpenAnimationName = "varnelOpenEffect";
+
+int DriftOf(int effect, bool opening) {
+    switch (effect) {
+        case 2:
+            return opening ? kDrift : -kDrift;
+        case 7:
+            return opening ? -kDrift : kDrift;
+        default:
+            return 0;
+    }
+}
+
+QParallelAnimationGroup* MakeEffect(QWidget* window, int effect, int ms, bool opening) {
+    auto* group = new QParallelAnimationGroup(window);
+    auto* fade = new QPropertyAnimation(window, "windowOpacity", group);
+    fade->setDuration(ms);
+    fade->setStartValue(opening ? 0.0 : 1.0);
+    fade->setEndValue(opening ? 1.0 : 0.0);
+    fade->setEasingCurve(opening ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    group->addAnimation(fade);
+
+    if (const int drift = DriftOf(effect, opening); drift != 0) {
+        const QPoint home = window->pos();
+        auto* move = new QPropertyAnimation(window, "pos", group);
+        move->setDuration(ms);
+        move->setStartValue(opening ? home + QPoint(0, drift) : home);
+        move->setEndValue(opening ? home : home + QPoint(0, drift));
+        move->setEasingCurve(opening ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+        group->addAnimation(move);
+    }
+    return group;
+}
+
+}  // namespace
+
+void PlayOpenEffect(QWidget* window, int effect, int ms) {
+    FinishOpenEffect(window);
+    if (effect == 0 || ms <= 0) {
+        window->setWindowOpacity(1.0);
+        window->show();
+        return;
+    }
+    QParallelAnimationGroup* group = MakeEffect(window, effect, ms, true);
+    group->setObjectName(kOpenAnimationName);
+    window->setWindowOpacity(0.0);
+    window->show();
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PlayCloseEffect(QWidget* window, int effect, int ms, std::function<void()> done) {
+    FinishOpenEffect(window);
+    if (effect == 0 || ms <= 0 || !window->isVisible()) {
+        done();
+        return;
+    }
+    QParallelAnimationGroup* group = MakeEffect(window, effect, ms, false);
+    QObject::connect(group, &QAbstractAnimation::finished, window,
+                     [done = std::move(done)] { done(); });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FinishOpenEffect(QWidget* window) {
+    auto* group =
+        window->findChild<QParallelAnimationGroup*>(kOpenAnimationName, Qt::FindDirectChildrenOnly);
+    if (group != nullptr) {
+        group->setCurrentTime(group->totalDuration());
+        group->stop();
+    }
+}
+
+}  // namespace varnel::ui::detail

@@ -1,0 +1,292 @@
+#include "ui/host_window.h"
+
+#include <QCloseEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+#include "ui/caption_button.h"
+#include "ui/effects.h"
+#include "ui/fonts.h"
+#include "ui/registry.h"
+#include "ui/skin_painter.h"
+
+namespace varnel::ui::detail {
+namespace {
+
+constexpr int kCaptionButtonTop = 3;
+constexpr int kCaptionButtonGap = 2;
+constexpr int kCaptionRightMargin = 4;
+constexpr int kIconSize = 18;
+
+void PaintIcon(QPainter& painter, const QRect& box) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(box.topLeft(), box.bottomRight());
+    fill.setColorAt(0.0, QColor(0x4f, 0xd1, 0xc5));
+    fill.setColorAt(1.0, QColor(0x1e, 0x6f, 0xd9));
+    QPainterPath badge;
+    badge.addRoundedRect(QRectF(box), 4, 4);
+    painter.fillPath(badge, fill);
+    QPen pen(Qt::white);
+    pen.setWidthF(2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF inner = QRectF(box).adjusted(4.5, 4, -4.5, -6);
+    QPainterPath magnet;
+    magnet.moveTo(inner.topLeft());
+    magnet.lineTo(inner.left(), inner.center().y());
+    magnet.arcTo(QRectF(inner.left(), inner.top(), inner.width(), inner.height()), 180, 180);
+    magnet.lineTo(inner.topRight());
+    painter.drawPath(magnet);
+    painter.restore();
+}
+
+}  // namespace
+
+HostWindow::HostWindow(std::uint32_t id, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), id_(id) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(ToolkitFont({}));
+}
+
+void HostWindow::applySkin(const QPixmap& skin, int captionFlags) {
+    skin_ = skin;
+    captionFlags_ = captionFlags;
+    backgroundCache_ = QImage();
+    rebuildCaptionButtons();
+    update();
+}
+
+void HostWindow::setMessageHandler(MessageHandler handler) {
+    handler_ = std::move(handler);
+}
+
+std::int32_t HostWindow::sendMessage(std::uint32_t message) {
+    const MessageHandler handler = handler_;  // the handler may replace itself
+    if (!handler) {
+        return kMessageGoOn;
+    }
+    return handler(handle(), message, 0, 0);
+}
+
+void HostWindow::requestClose() {
+    if (askingToClose_ || closing_ || destroyed_) {
+        return;
+    }
+    const QPointer<HostWindow> self(this);
+    askingToClose_ = true;
+    const std::int32_t answer = sendMessage(kMessageClose);
+    if (!self || destroyed_) {
+        return;
+    }
+    askingToClose_ = false;
+    if (answer != kMessageGoOn) {
+        return;
+    }
+    closing_ = true;
+    PlayCloseEffect(this, closeEffect_, kCloseEffectMs, [self] {
+        if (self) {
+            self->destroyWindow();
+        }
+    });
+}
+
+void HostWindow::destroyWindow() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    for (HostWindow* owned : findChildren<HostWindow*>(Qt::FindDirectChildrenOnly)) {
+        owned->destroyWindow();
+    }
+    hide();
+    sendMessage(kMessageDestroy);
+    ForgetWindow(id_);
+    handler_ = nullptr;
+    deleteLater();
+}
+
+double HostWindow::backgroundLuminance(const QRect& area) {
+    if (backgroundCache_.size() != size()) {
+        backgroundCache_ = QImage(size(), QImage::Format_RGB32);
+        QPainter painter(&backgroundCache_);
+        paintBackground(painter, rect());
+    }
+    const QRect inside = area.intersected(backgroundCache_.rect());
+    if (inside.isEmpty()) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(backgroundCache_.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            sum += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+        }
+    }
+    return sum / (static_cast<double>(inside.width()) * inside.height());
+}
+
+void HostWindow::paintBackground(QPainter& painter, const QRect& area) {
+    if (skin_.isNull()) {
+        PaintPlainBackground(painter, area);
+    } else {
+        PaintSkin(painter, area, skin_);
+    }
+}
+
+int HostWindow::titleLeft() const {
+    return (captionFlags_ & kCaptionIcon) ? 12 + kIconSize : 10;
+}
+
+void HostWindow::paintCaption(QPainter& painter) {
+    const int iconTop = (kCaptionHeight - kIconSize) / 2;
+    if (captionFlags_ & kCaptionIcon) {
+        PaintIcon(painter, QRect(8, iconTop, kIconSize, kIconSize));
+    }
+    if (captionFlags_ & kCaptionTitle) {
+        int right = width() - kCaptionRightMargin;
+        for (const auto* button : findChildren<CaptionButton*>(Qt::FindDirectChildrenOnly)) {
+            right = std::min(right, button->x() - kCaptionButtonGap);
+        }
+        const QRect box(titleLeft(), 0, right - titleLeft(), kCaptionHeight);
+        painter.setFont(ToolkitFont({}, 13, true));
+        const QString title =
+            painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, box.width());
+        painter.setPen(QColor(0, 0, 0, 90));
+        painter.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter.setPen(QColor(255, 255, 255, 235));
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, title);
+    }
+}
+
+void HostWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintBackground(painter, rect());
+    paintCaption(painter);
+}
+
+void HostWindow::rebuildCaptionButtons() {
+    for (auto* button : findChildren<CaptionButton*>(Qt::FindDirectChildrenOnly)) {
+        delete button;
+    }
+    // Right to left: close, maximise, minimise.
+    const std::pair<int, CaptionButton::Kind> wanted[] = {
+        {kCaptionClose, CaptionButton::Kind::Close},
+        {kCaptionMaximise, CaptionButton::Kind::Maximise},
+        {kCaptionMinimise, CaptionButton::Kind::Minimise},
+    };
+    for (const auto& [flag, kind] : wanted) {
+        if ((captionFlags_ & flag) == 0) {
+            continue;
+        }
+        auto* button = new CaptionButton(kind, this);
+        connect(button, &QAbstractButton::clicked, this, [this, kind] {
+            switch (kind) {
+                case CaptionButton::Kind::Close:
+                    requestClose();
+                    break;
+                case CaptionButton::Kind::Maximise:
+                    toggleMaximised();
+                    break;
+                case CaptionButton::Kind::Minimise:
+                    showMinimized();
+                    break;
+            }
+        });
+        button->show();
+    }
+    placeCaptionButtons();
+}
+
+void HostWindow::placeCaptionButtons() {
+    int right = width() - kCaptionRightMargin;
+    const CaptionButton::Kind order[] = {CaptionButton::Kind::Close, CaptionButton::Kind::Maximise,
+                                         CaptionButton::Kind::Minimise};
+    const auto buttons = findChildren<CaptionButton*>(Qt::FindDirectChildrenOnly);
+    for (const CaptionButton::Kind kind : order) {
+        for (CaptionButton* button : buttons) {
+            if (button->kind() == kind) {
+                button->move(right - button->width(), kCaptionButtonTop);
+                button->raise();
+                right -= button->width() + kCaptionButtonGap;
+            }
+        }
+    }
+}
+
+void HostWindow::toggleMaximised() {
+    if (isMaximized()) {
+        showNormal();
+    } else {
+        showMaximized();
+    }
+}
+
+void HostWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    backgroundCache_ = QImage();
+    placeCaptionButtons();
+}
+
+void HostWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !isMaximized()) {
+        FinishOpenEffect(this);
+        dragOffset_ = event->globalPosition().toPoint() - pos();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void HostWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *dragOffset_);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void HostWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragOffset_.reset();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+    // The window system's close takes the same road as the caption's close button; the widget
+    // itself is only ever hidden and destroyed by destroyWindow.
+    event->ignore();
+    if (!destroyed_) {
+        QMetaObject::invokeMethod(this, &HostWindow::requestClose, Qt::QueuedConnection);
+    }
+}
+
+void HostWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange) {
+        update(0, 0, width(), kCaptionHeight);
+    }
+    QWidget::changeEvent(event);
+}
+
+HostWindow* HostOf(const QWidget* widget) {
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    auto* host = qobject_cast<HostWindow*>(widget->window());
+    return host != nullptr && !host->isDestroyed() ? host : nullptr;
+}
+
+HostWindow* FindHostWindow(WindowHandle window) {
+    auto* host = qobject_cast<HostWindow*>(FindWindow(window.id));
+    return host != nullptr && !host->isDestroyed() ? host : nullptr;
+}
+
+}  // namespace varnel::ui::detail

@@ -1,0 +1,76 @@
+#pragma once
+
+// A toolkit host window: a frameless top-level widget that paints its skin as background, draws
+// its caption (title, icon, buttons), can be dragged by its background and routes every close
+// (caption button, RequestWindowClose, the window system's own close) through its message
+// handler.
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+#include "ui/toolkit.h"
+
+namespace varnel::ui::detail {
+
+class HostWindow : public QWidget {
+    Q_OBJECT
+  public:
+    HostWindow(std::uint32_t id, QWidget* parent);
+
+    WindowHandle handle() const { return WindowHandle{id_}; }
+    bool isDestroyed() const { return destroyed_; }
+
+    void applySkin(const QPixmap& skin, int captionFlags);
+    const QPixmap& skin() const { return skin_; }
+    int captionFlags() const { return captionFlags_; }
+
+    void setMessageHandler(MessageHandler handler);
+    void setCloseEffect(int effect) { closeEffect_ = effect; }
+    // Asks the message handler; on kMessageGoOn plays the closing effect, hides and destroys.
+    void requestClose();
+    // Hides the window, sends the destruction message and forgets the handle; the widget is
+    // deleted when control returns to the event loop. Owned windows go first.
+    void destroyWindow();
+
+    // Mean luminance, 0 to 255, of the painted background under `area`.
+    double backgroundLuminance(const QRect& area);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    std::int32_t sendMessage(std::uint32_t message);
+    void paintBackground(QPainter& painter, const QRect& area);
+    void paintCaption(QPainter& painter);
+    void rebuildCaptionButtons();
+    void placeCaptionButtons();
+    void toggleMaximised();
+    int titleLeft() const;
+
+    std::uint32_t id_;
+    QPixmap skin_;
+    int captionFlags_ = 0;
+    MessageHandler handler_;
+    int closeEffect_ = 0;
+    bool askingToClose_ = false;
+    bool closing_ = false;
+    bool destroyed_ = false;
+    std::optional<QPoint> dragOffset_;
+    QImage backgroundCache_;
+};
+
+// The host window a widget lies in, or nullptr (none, or destroyed).
+HostWindow* HostOf(const QWidget* widget);
+HostWindow* FindHostWindow(WindowHandle window);
+
+}  // namespace varnel::ui::detail

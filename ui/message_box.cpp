@@ -1,0 +1,302 @@
+// The toolkit's modal message box: skinned like its owner, centred over it, sized to its text.
+// It runs its own loop and blocks input to every other window of the program until it is gone.
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
+
+#include "ui/effects.h"
+#include "ui/fonts.h"
+#include "ui/gbk_text.h"
+#include "ui/host_window.h"
+#include "ui/message_loop.h"
+#include "ui/qt_bridge.h"
+#include "ui/registry.h"
+#include "ui/skin_painter.h"
+#include "ui/toolkit.h"
+#include "ui/toolkit_state.h"
+
+namespace varnel::ui {
+namespace {
+
+constexpr int kMinWidth = 320;
+constexpr int kMinHeight = 150;
+constexpr int kMaxTextWidth = 520;
+constexpr int kPanelMargin = 8;
+constexpr int kPanelTop = detail::kCaptionHeight + 6;
+constexpr int kPadding = 14;
+constexpr int kIconSize = 32;
+constexpr int kIconGap = 12;
+constexpr int kButtonWidth = 76;
+constexpr int kButtonHeight = 26;
+constexpr int kButtonGap = 8;
+constexpr int kButtonBand = kButtonHeight + 20;  // below the panel
+constexpr std::int32_t kClosedAnswer = 1;
+
+struct ButtonSpec {
+    QString caption;
+    std::int32_t answer;
+};
+
+// Button 1 first; it stands rightmost.
+std::vector<ButtonSpec> ButtonsOf(const MessageBoxOptions& options) {
+    std::vector<ButtonSpec> buttons;
+    if (options.buttonSet == 1) {
+        buttons = {{QStringLiteral("取消"), 1}, {QStringLiteral("确定"), 0}};
+    } else {
+        buttons = {{QStringLiteral("确定"), 0}};
+    }
+    for (std::size_t i = 0; i < buttons.size() && i < options.captions.size(); ++i) {
+        buttons[i].caption = detail::FromGbk(options.captions[i]);
+    }
+    return buttons;
+}
+
+QPixmap QuestionIcon() {
+    QPixmap icon(kIconSize, kIconSize);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient fill(QPointF(11, 9), kIconSize);
+    fill.setColorAt(0.0, QColor(0x7c, 0xc6, 0xf4));
+    fill.setColorAt(1.0, QColor(0x1f, 0x6f, 0xb3));
+    painter.setBrush(fill);
+    painter.setPen(QPen(QColor(0x14, 0x4f, 0x85), 1.2));
+    painter.drawEllipse(QRectF(1, 1, kIconSize - 2, kIconSize - 2));
+    QFont font = detail::ToolkitFont({}, 22, true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, kIconSize, kIconSize), Qt::AlignCenter, QStringLiteral("?"));
+    return icon;
+}
+
+class MessageBoxWindow : public detail::HostWindow {
+  public:
+    using HostWindow::HostWindow;
+
+    void setButtons(std::vector<QPushButton*> buttons) { buttons_ = std::move(buttons); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        HostWindow::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath panel;
+        panel.addRoundedRect(QRectF(panelRect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        painter.fillPath(panel, QColor(248, 251, 254, 238));
+        painter.setPen(QColor(20, 60, 100, 110));
+        painter.drawPath(panel);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Escape:
+                requestClose();
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                for (QPushButton* button : buttons_) {
+                    if (button->hasFocus()) {
+                        button->click();
+                        return;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        HostWindow::keyPressEvent(event);
+    }
+
+  public:
+    QRect panelRect() const {
+        return QRect(kPanelMargin, kPanelTop, width() - 2 * kPanelMargin,
+                     height() - kPanelTop - kButtonBand);
+    }
+
+  private:
+    std::vector<QPushButton*> buttons_;
+};
+
+const char* kBoxButtonStyle = R"(
+QPushButton {
+    color: white;
+    border: 1px solid rgba(8, 40, 70, 170);
+    border-radius: 4px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5fb4ec, stop:0.5 #2f8fd8, stop:1 #1f6fb3);
+}
+QPushButton:hover {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7cc6f4, stop:0.5 #44a2e6, stop:1 #2a80c6);
+}
+QPushButton:pressed { background: #1c639f; }
+QPushButton:focus { border: 2px solid rgba(255, 255, 255, 220); }
+)";
+
+QSize TextSize(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, kMaxTextWidth, 10000),
+                                              Qt::TextWordWrap | Qt::AlignLeft, text);
+    return bounds.size();
+}
+
+QSize BoxSize(const QSize& text, int buttonCount) {
+    const int contentWidth = kIconSize + kIconGap + text.width();
+    const int buttonsWidth = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
+    const int width = std::max(
+        {kMinWidth, 2 * (kPanelMargin + kPadding) + contentWidth, 2 * kPadding + buttonsWidth});
+    const int content = std::max(kIconSize, text.height());
+    const int height = std::max(kMinHeight, kPanelTop + 2 * kPadding + content + kButtonBand);
+    return QSize(width, height);
+}
+
+QPoint BoxPosition(const MessageBoxOptions& options, const QSize& size) {
+    const QWidget* owner = WindowWidget(options.owner);
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QRect over =
+        options.centreOnOwner && owner != nullptr ? owner->frameGeometry() : available;
+    QRect box(QPoint(), size);
+    box.moveCenter(over.center());
+    if (!available.isEmpty()) {
+        box.moveLeft(std::clamp(box.left(), available.left(),
+                                std::max(available.left(), available.right() - size.width() + 1)));
+        box.moveTop(std::clamp(box.top(), available.top(),
+                               std::max(available.top(), available.bottom() - size.height() + 1)));
+    }
+    return box.topLeft();
+}
+
+}  // namespace
+
+std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
+    QWidget* root = detail::ToolkitRoot();
+    if (root == nullptr) {
+        return kClosedAnswer;
+    }
+    detail::HostWindow* owner = detail::FindHostWindow(options.owner);
+    const std::uint32_t id = detail::NewHandleId();
+    auto* box = new MessageBoxWindow(id, owner != nullptr ? owner : root);
+    detail::RegisterWindow(id, box);
+    box->setObjectName(QStringLiteral("varnelMessageBox"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowTitle(options.title ? detail::FromGbk(*options.title) : QStringLiteral("提示："));
+    box->applySkin(owner != nullptr ? owner->skin() : QPixmap(), kCaptionTitle | kCaptionClose);
+    box->setCloseEffect(options.closeEffect);
+
+    QString text = detail::FromGbk(options.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QFont textFont = detail::ToolkitFont({}, 13);
+    const QSize textSize = TextSize(textFont, text);
+    const std::vector<ButtonSpec> specs = ButtonsOf(options);
+    box->resize(BoxSize(textSize, static_cast<int>(specs.size())));
+    const QRect panel = box->panelRect();
+
+    int textLeft = panel.left() + kPadding;
+    if (options.icon == kIconQuestion) {
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QStringLiteral("varnelMessageBoxIcon"));
+        icon->setPixmap(QuestionIcon());
+        icon->setGeometry(textLeft, panel.center().y() - kIconSize / 2, kIconSize, kIconSize);
+        textLeft += kIconSize + kIconGap;
+    }
+    auto* label = new QLabel(text, box);
+    label->setObjectName(QStringLiteral("varnelMessageBoxText"));
+    label->setFont(textFont);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: #17324d; background: transparent;"));
+    label->setGeometry(textLeft, panel.top() + kPadding, panel.right() - kPadding - textLeft + 1,
+                       panel.height() - 2 * kPadding);
+
+    std::int32_t answer = kClosedAnswer;
+    bool answered = false;
+    std::vector<QPushButton*> buttons;
+    int right = box->width() - kPadding;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        auto* button = new QPushButton(specs[i].caption, box);
+        button->setObjectName(QStringLiteral("varnelMessageBoxButton%1").arg(i + 1));
+        button->setFont(detail::ToolkitFont({}));
+        button->setStyleSheet(kBoxButtonStyle);
+        button->setAutoDefault(true);
+        button->setGeometry(right - kButtonWidth, box->height() - 10 - kButtonHeight, kButtonWidth,
+                            kButtonHeight);
+        right -= kButtonWidth + kButtonGap;
+        const std::int32_t value = specs[i].answer;
+        QObject::connect(button, &QPushButton::clicked, box, [box, value, &answer, &answered] {
+            if (!answered) {
+                answered = true;
+                answer = value;
+                box->requestClose();
+            }
+        });
+        buttons.push_back(button);
+    }
+    box->setButtons(buttons);
+
+    QEventLoop loop;
+    bool gone = false;
+    const auto finish = [&loop, &gone] {
+        gone = true;
+        loop.quit();
+    };
+    box->setMessageHandler([&answered, finish](WindowHandle, std::uint32_t message, std::uintptr_t,
+                                               std::intptr_t) -> std::int32_t {
+        if (message == kMessageClose) {
+            answered = true;  // a click during the closing effect changes nothing any more
+        } else if (message == kMessageDestroy) {
+            finish();
+        }
+        return kMessageGoOn;
+    });
+    const QMetaObject::Connection destroyed =
+        QObject::connect(box, &QObject::destroyed, &loop, finish);
+
+    box->move(BoxPosition(options, box->size()));
+    detail::PlayOpenEffect(box, options.openEffect, 200);
+    box->raise();
+    box->activateWindow();
+    const std::size_t focused = options.focusedButton >= 1 ? options.focusedButton - 1 : 0;
+    buttons[std::min(focused, buttons.size() - 1)]->setFocus(Qt::OtherFocusReason);
+    if (options.beep) {
+        QApplication::beep();
+    }
+
+    const QPointer<MessageBoxWindow> alive(box);
+    if (!gone) {
+        const detail::ModalLoopScope modal;
+        loop.exec();
+    }
+    // The widget is deleted later; nothing of it may reach this call's locals after it returns.
+    QObject::disconnect(destroyed);
+    if (alive) {
+        for (QPushButton* button : buttons) {
+            button->disconnect(box);
+        }
+    }
+    return answer;
+}
+
+QWidget* ActiveToolkitMessageBox() {
+    QWidget* newest = nullptr;
+    std::uint32_t newestId = 0;
+    for (const std::uint32_t id : detail::WindowIds()) {
+        QWidget* window = WindowWidget(WindowHandle{id});
+        if (window != nullptr && window->objectName() == QStringLiteral("varnelMessageBox") &&
+            id > newestId) {
+            newest = window;
+            newestId = id;
+        }
+    }
+    return newest;
+}
+
+}  // namespace varnel::ui

@@ -1,0 +1,98 @@
+// Popup menus: built item by item, shown modally; the chosen item's handler runs once the menu
+// has closed.
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+
+#include "ui/fonts.h"
+#include "ui/gbk_text.h"
+#include "ui/message_loop.h"
+#include "ui/qt_bridge.h"
+#include "ui/registry.h"
+#include "ui/toolkit.h"
+#include "ui/toolkit_state.h"
+
+namespace varnel::ui {
+namespace {
+
+class MenuItem : public QAction {
+    Q_OBJECT
+  public:
+    MenuItem(const QString& caption, Handler handler, QObject* parent)
+        : QAction(caption, parent), handler_(std::move(handler)) {}
+    const Handler& handler() const { return handler_; }
+
+  private:
+    Handler handler_;
+};
+
+const char* kMenuStyle = R"(
+QMenu {
+    background: #f7fafd;
+    border: 1px solid #2a5d8a;
+    padding: 3px;
+}
+QMenu::item { padding: 5px 22px 5px 18px; color: #17324d; border-radius: 3px; }
+QMenu::item:selected { background: #2f8fd8; color: white; }
+QMenu::item:disabled { color: #9aa8b5; }
+)";
+
+QMenu* NewMenu() {
+    QWidget* root = detail::ToolkitRoot();
+    if (root == nullptr) {
+        return nullptr;
+    }
+    auto* menu = new QMenu(root);
+    menu->setFont(detail::ToolkitFont({}));
+    menu->setStyleSheet(kMenuStyle);
+    return menu;
+}
+
+QPoint MenuPosition(WindowHandle owner, std::optional<int> x, std::optional<int> y) {
+    if (!x || !y) {
+        return QCursor::pos();
+    }
+    QWidget* window = WindowWidget(owner);
+    const QPoint position(*x, *y);
+    return window != nullptr ? window->mapToGlobal(position) : position;
+}
+
+}  // namespace
+
+void AddMenuItem(PopupMenu& menu, const std::string& caption, Handler handler) {
+    auto* widget = qobject_cast<QMenu*>(ControlWidget(menu));
+    if (widget == nullptr) {
+        widget = NewMenu();
+        if (widget == nullptr) {
+            return;
+        }
+        menu = PopupMenu{{detail::RegisterControl(widget)}};
+    }
+    widget->addAction(new MenuItem(detail::FromGbk(caption), std::move(handler), widget));
+}
+
+void ShowPopupMenu(PopupMenu menu, WindowHandle owner, std::optional<int> x, std::optional<int> y) {
+    QPointer<QMenu> widget = qobject_cast<QMenu*>(ControlWidget(menu));
+    if (widget == nullptr || !widget->isEnabled() || widget->actions().isEmpty()) {
+        return;
+    }
+    QAction* chosen = nullptr;
+    {
+        const detail::ModalLoopScope modal;
+        chosen = widget->exec(MenuPosition(owner, x, y));
+    }
+    auto* item = qobject_cast<MenuItem*>(chosen);
+    if (widget == nullptr || item == nullptr) {
+        return;
+    }
+    const Handler handler = item->handler();  // a copy: the handler may rebuild the menu
+    if (handler) {
+        handler();
+    }
+}
+
+}  // namespace varnel::ui
+
+#include "popup_menu.moc"
