@@ -170,11 +170,23 @@ class DemoSiteTest(unittest.TestCase):
                 self.assertEqual(int(count.group(1)), len(expected))
 
     def test_names_mix_scripts(self):
-        text = "".join(self.all_hits(""))
-        for ch in "體輯繁電影中字":
+        names = self.all_hits("")
+        text = "".join(names)
+        for ch in "體輯繁電影电影中字":
             self.assertIn(ch, text)
         self.assertRegex(text, "[A-Za-z]")
         self.assertRegex(text, "[0-9]")
+
+        def in_gb2312(name):
+            try:
+                name.encode("gb2312")
+                return True
+            except UnicodeEncodeError:
+                return False
+        # Both kinds are needed by the client: names its player link encoding can and cannot convert.
+        inside = sum(map(in_gb2312, names))
+        self.assertGreater(inside, len(names) // 5)
+        self.assertLess(inside, len(names) - len(names) // 5)
 
     def test_keyword_case_and_encoding_do_not_matter(self):
         reference = self.hits("電影 1080p")

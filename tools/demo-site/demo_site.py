@@ -32,17 +32,30 @@ TRACKER = "udp://127.0.0.1:6969/announce"
 
 # ---------------------------------------------------------------- catalogue
 
-ZH_TITLES = ["星河远航", "雾都来信", "白塔守望者", "长夜行舟", "青鸟归途", "山海旧梦", "赤潮之岸",
-             "银杏街七号", "风起北原", "月下听潮", "沙海孤灯", "云端列车", "霧都來信", "長夜行舟",
-             "東風破曉", "龍門客棧外傳", "鐵軌盡頭", "雲端列車"]
+# Word lists in simplified and in traditional characters. Each hit is written in one of the two, so
+# that about half of the names stay inside GB2312 and the others do not (體, 輯, 電 and the like).
+SIMPLIFIED = {
+    "titles": ["星河远航", "雾都来信", "白塔守望者", "长夜行舟", "青鸟归途", "山海旧梦", "赤潮之岸",
+               "银杏街七号", "风起北原", "月下听潮", "沙海孤灯", "云端列车"],
+    "singers": ["林晓岚", "周野", "Mira Solen", "Tobin Ray"],
+    "subtitles": ["简体中字", "中英双字", "国语配音"],
+    "movie": "电影", "anime": "动画", "episodes": "话", "pack": "合辑", "album": "音乐专辑",
+    "lossless": "无损", "documentary": "纪录片", "dubbed": "国语中字",
+}
+TRADITIONAL = {
+    "titles": ["霧都來信", "長夜行舟", "東風破曉", "龍門客棧外傳", "鐵軌盡頭", "雲端列車", "銀杏街七號",
+               "風起北原"],
+    "singers": ["陳子默", "蘇小魚", "Mira Solen", "Tobin Ray"],
+    "subtitles": ["繁體中字", "中英雙字", "繁簡雙語"],
+    "movie": "電影", "anime": "動畫", "episodes": "話", "pack": "合輯", "album": "音樂專輯",
+    "lossless": "無損", "documentary": "紀錄片", "dubbed": "國語中字",
+}
 LATIN_TITLES = ["Silver Tide", "Ember Quay", "Tessaly Road", "Nightfall Orchard", "Kestrel Nine",
                 "Marrow Bay", "Lumen Drift", "Cobalt Vesper", "Ashgrove", "Pale Meridian",
                 "Orrin Vale", "Quillon Harbor"]
-SINGERS = ["林晓岚", "陳子默", "Mira Solen", "周野", "Tobin Ray", "蘇小魚"]
 RESOLUTIONS = ["720p", "1080p", "2160p", "4K"]
 SOURCES = ["BluRay", "WEB-DL", "HDTV", "WEBRip", "Remux"]
 CODECS = ["x264", "x265", "HEVC", "AVC"]
-SUBTITLES = ["繁體中字", "简体中字", "中英雙字", "国语配音", "繁簡雙語"]
 FIRST_DAY = datetime.date(2019, 1, 1)
 LAST_DAY = datetime.date(2026, 12, 17)
 
@@ -65,24 +78,26 @@ def _entry(i):
     h = hashlib.sha256(f"varnel-demo-{i}".encode()).digest()
     pick = lambda lst, k: lst[h[k] % len(lst)]
     num = lambda k, lo, hi: lo + int.from_bytes(h[k:k + 2], "big") % (hi - lo + 1)
-    zh, latin, year = pick(ZH_TITLES, 0), pick(LATIN_TITLES, 1), num(2, 1998, 2026)
-    res, src, codec, subs = pick(RESOLUTIONS, 4), pick(SOURCES, 5), pick(CODECS, 6), pick(SUBTITLES, 7)
+    w = TRADITIONAL if h[23] % 2 else SIMPLIFIED
+    zh, latin, year = pick(w["titles"], 0), pick(LATIN_TITLES, 1), num(2, 1998, 2026)
+    res, src, codec, subs = pick(RESOLUTIONS, 4), pick(SOURCES, 5), pick(CODECS, 6), pick(w["subtitles"], 7)
     kind = h[8] % 5
     if kind == 0:
-        name, files, mb = f"{zh} {latin} {year} 電影 {res} {src} {codec} {subs}", num(9, 1, 4), num(11, 1200, 30000)
+        name = f"{zh} {latin} {year} {w['movie']} {res} {src} {codec} {subs}"
+        files, mb = num(9, 1, 4), num(11, 1200, 30000)
     elif kind == 1:
         season, ep = num(9, 1, 4), num(11, 1, 24)
         name = f"{zh} 第{season}季 第{ep:02d}集 {latin} S{season:02d}E{ep:02d} {res} WEB-DL {subs}"
         files, mb = num(13, 1, 3), num(15, 180, 2400)
     elif kind == 2:
         eps = pick([12, 13, 24, 26, 52], 9)
-        name = f"[動畫] {zh} {latin} 全{eps}話 {res} 合輯"
+        name = f"[{w['anime']}] {zh} {latin} 全{eps}{w['episodes']} {res} {w['pack']}"
         files, mb = eps + num(11, 0, 6), num(13, 4000, 60000)
     elif kind == 3:
-        name = f"{pick(SINGERS, 9)} 音樂專輯 {latin} {year} FLAC 無損"
+        name = f"{pick(w['singers'], 9)} {w['album']} {latin} {year} FLAC {w['lossless']}"
         files, mb = num(11, 8, 30), num(13, 200, 1500)
     else:
-        name = f"紀錄片 {zh} {latin} {year} {res} 國語中字"
+        name = f"{w['documentary']} {zh} {latin} {year} {res} {w['dubbed']}"
         files, mb = num(9, 1, 10), num(11, 900, 8000)
     mb += h[17] / 256
     popularity = 1 + num(18, 0, 9999) ** 2 // 10000  # few hits are very popular
@@ -103,7 +118,7 @@ def build_catalogue(size=CATALOGUE_SIZE):
         if e["name"] not in seen:
             seen.add(e["name"])
             entries.append(e)
-    entries.sort(key=lambda e: e["time"], reverse=True)  # newest first, like the real thing
+    entries.sort(key=lambda e: e["time"], reverse=True)  # newest first
     return entries
 
 
