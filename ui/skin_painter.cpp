@@ -12,7 +12,7 @@ namespace {
 
 // Where the skin picture's corners end: the caption and the band below it on top, the footer band
 // at the bottom. res/0.png is drawn to these margins (tools/make-skin.py).
-constexpr QMargins kSkinMargins(16, 72, 16, 40);
+constexpr QMargins kSkinMargins(16, 76, 16, 40);
 
 QMargins MarginsFitting(const QSize& size) {
     const auto fit = [](int first, int second, int length) {

@@ -1,0 +1,283 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/test_support.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel::ui {
+namespace {
+
+using test::G;
+using test::RecordedWindow;
+
+ByteBuffer SkinBytes() {
+    QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/res/0.png"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    return ByteBuffer(bytes.begin(), bytes.end());
+}
+
+class HostWindowTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        for (WindowHandle window : windows_) {
+            if (IsWindowAlive(window)) {
+                SetWindowMessageHandler(window, nullptr);
+                RequestWindowClose(window);
+            }
+        }
+        test::WaitUntil([this] {
+            for (WindowHandle window : windows_) {
+                if (IsWindowAlive(window)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    WindowHandle Make(std::optional<int> x, std::optional<int> y, int width, int height,
+                      bool showNow = true, const std::string& title = "title") {
+        const WindowHandle window = CreateHostWindow({}, title, x, y, width, height, showNow);
+        windows_.push_back(window);
+        return window;
+    }
+
+    std::vector<WindowHandle> windows_;
+};
+
+TEST_F(HostWindowTest, WithoutPositionCentredInTheWorkArea) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        int width, height;
+    };
+    for (const Case& size : {Case{460, 310}, Case{560, 466}, Case{321, 151}}) {
+        const WindowHandle window = Make({}, {}, size.width, size.height);
+        QWidget* widget = WindowWidget(window);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->size(), QSize(size.width, size.height));
+        EXPECT_EQ(widget->x(), area.x() + (area.width() - size.width) / 2);
+        EXPECT_EQ(widget->y(), area.y() + (area.height() - size.height) / 2);
+    }
+}
+
+TEST_F(HostWindowTest, GivenPositionIsKept) {
+    const WindowHandle window = Make(50, 50, 560, 466);
+    QWidget* widget = WindowWidget(window);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(50, 50, 560, 466));
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(widget->isWindow());
+    EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(HostWindowTest, ShownLaterWithAnEffectEndsOpaqueAtItsPlace) {
+    for (const int effect : {0, 1, 2, 7, 99}) {
+        const WindowHandle window = Make(100, 80, 300, 200, false);
+        QWidget* widget = WindowWidget(window);
+        EXPECT_FALSE(widget->isVisible());
+        ShowWindowAnimated(window, effect);
+        EXPECT_TRUE(widget->isVisible()) << effect;
+        EXPECT_TRUE(test::WaitUntil([&] { return widget->windowOpacity() == 1.0; })) << effect;
+        test::ProcessEventsFor(50);
+        EXPECT_EQ(widget->pos(), QPoint(100, 80)) << effect;
+    }
+}
+
+TEST_F(HostWindowTest, TitleRoundTripsAsGbk) {
+    const WindowHandle window = Make({}, {}, 300, 200, true, G("VarnelBT搜索器"));
+    EXPECT_EQ(GetWindowTitle(window), G("VarnelBT搜索器"));
+    EXPECT_EQ(WindowWidget(window)->windowTitle(), QString::fromUtf8("VarnelBT搜索器"));
+    SetWindowTitle(window, G("正在播放：體育"));
+    EXPECT_EQ(GetWindowTitle(window), G("正在播放：體育"));
+    EXPECT_EQ(FindWindowByTitle(G("正在播放：體育")), window);
+}
+
+TEST_F(HostWindowTest, CloseDroppedByZeroConfirmedByGoOn) {
+    RecordedWindow window{Make({}, {}, 300, 200)};
+    window.closeAnswer = 0;
+    test::RecordMessages(window);
+    RequestWindowClose(window.handle);
+    test::ProcessEventsFor(300);
+    EXPECT_TRUE(IsWindowAlive(window.handle));
+    EXPECT_TRUE(WindowWidget(window.handle)->isVisible());
+    EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
+
+    window.closeAnswer = kMessageGoOn;
+    SetCloseAnimation(window.handle, 2);
+    RequestWindowClose(window.handle);
+    ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(window.handle); }));
+    EXPECT_EQ(window.messages,
+              (std::vector<std::uint32_t>{kMessageClose, kMessageClose, kMessageDestroy}));
+    EXPECT_EQ(WindowWidget(window.handle), nullptr);
+}
+
+TEST_F(HostWindowTest, WithoutHandlerACloseRequestDestroys) {
+    const WindowHandle window = Make({}, {}, 300, 200);
+    QPointer<QWidget> widget = WindowWidget(window);
+    RequestWindowClose(window);
+    EXPECT_FALSE(IsWindowAlive(window));
+    EXPECT_TRUE(test::WaitUntil([&] { return widget.isNull(); }));
+}
+
+TEST_F(HostWindowTest, TheWindowSystemsCloseAsksTheHandler) {
+    RecordedWindow window{Make({}, {}, 300, 200)};
+    window.closeAnswer = 0;
+    test::RecordMessages(window);
+    WindowWidget(window.handle)->close();
+    test::ProcessEventsFor(50);
+    EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
+    EXPECT_TRUE(IsWindowAlive(window.handle));
+    EXPECT_TRUE(WindowWidget(window.handle)->isVisible());
+
+    window.closeAnswer = kMessageGoOn;
+    WindowWidget(window.handle)->windowHandle()->close();
+    EXPECT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(window.handle); }));
+    EXPECT_EQ(window.messages.back(), kMessageDestroy);
+}
+
+TEST_F(HostWindowTest, CaptionButtonsFollowTheFlags) {
+    const WindowHandle window = Make({}, {}, 460, 310);
+    ApplyWindowSkin(window, SkinBytes(), kCaptionTitle | kCaptionClose | kCaptionMinimise);
+    QWidget* widget = WindowWidget(window);
+    auto* close = widget->findChild<QAbstractButton*>("varnelCaptionClose");
+    auto* minimise = widget->findChild<QAbstractButton*>("varnelCaptionMinimise");
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(minimise, nullptr);
+    EXPECT_EQ(widget->findChild<QAbstractButton*>("varnelCaptionMaximise"), nullptr);
+    // Top right, close rightmost, minimise to its left, both inside the caption band.
+    EXPECT_GT(close->x(), minimise->x());
+    EXPECT_LE(close->geometry().right(), widget->width() - 1);
+    EXPECT_GT(close->x(), widget->width() - 40);
+    EXPECT_LE(close->geometry().bottom(), 30);
+
+    ApplyWindowSkin(
+        window, SkinBytes(),
+        kCaptionIcon | kCaptionTitle | kCaptionClose | kCaptionMaximise | kCaptionMinimise);
+    auto* maximise = widget->findChild<QAbstractButton*>("varnelCaptionMaximise");
+    ASSERT_NE(maximise, nullptr);
+    minimise = widget->findChild<QAbstractButton*>("varnelCaptionMinimise");
+    close = widget->findChild<QAbstractButton*>("varnelCaptionClose");
+    EXPECT_GT(close->x(), maximise->x());
+    EXPECT_GT(maximise->x(), minimise->x());
+}
+
+TEST_F(HostWindowTest, CaptionCloseButtonSendsTheCloseRequest) {
+    RecordedWindow window{Make({}, {}, 460, 310)};
+    ApplyWindowSkin(window.handle, SkinBytes(), 22);
+    window.closeAnswer = 0;
+    test::RecordMessages(window);
+    QWidget* widget = WindowWidget(window.handle);
+    auto* close = widget->findChild<QAbstractButton*>("varnelCaptionClose");
+    test::ClickAt(close);
+    test::ProcessEventsFor(20);
+    EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
+    EXPECT_TRUE(IsWindowAlive(window.handle));
+
+    window.closeAnswer = kMessageGoOn;
+    test::ClickAt(close);
+    EXPECT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(window.handle); }));
+}
+
+TEST_F(HostWindowTest, CaptionMinimiseButtonMinimises) {
+    const WindowHandle window = Make({}, {}, 460, 310);
+    ApplyWindowSkin(window, SkinBytes(), 22);
+    QWidget* widget = WindowWidget(window);
+    test::ClickAt(widget->findChild<QAbstractButton*>("varnelCaptionMinimise"));
+    EXPECT_TRUE(test::WaitUntil([&] { return widget->isMinimized(); }));
+    BringWindowToFront(window);
+    EXPECT_FALSE(widget->isMinimized());
+}
+
+TEST_F(HostWindowTest, DraggedByItsBackground) {
+    const WindowHandle window = Make(100, 100, 460, 310);
+    ApplyWindowSkin(window, SkinBytes(), 22);
+    QWidget* widget = WindowWidget(window);
+    QWindow* native = widget->windowHandle();
+    QTest::mousePress(native, Qt::LeftButton, {}, QPoint(60, 15));
+    QTest::mouseMove(native, QPoint(90, 35));
+    // The window has followed the cursor, which is back over the point first pressed.
+    QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(60, 15));
+    EXPECT_TRUE(test::WaitUntil([&] { return widget->pos() == QPoint(130, 120); }))
+        << widget->pos().x() << "," << widget->pos().y();
+}
+
+TEST_F(HostWindowTest, SkinIsPaintedAsBackground) {
+    const ByteBuffer skin = SkinBytes();
+    ASSERT_FALSE(skin.empty());
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(skin.data(), static_cast<int>(skin.size()), "PNG"));
+    const WindowHandle window = Make({}, {}, 560, 466);
+    ApplyWindowSkin(window, skin, 0);
+    const QImage shown = WindowWidget(window)->grab().toImage();
+    // At its own size the picture is drawn as it is.
+    for (const QPoint at : {QPoint(5, 5), QPoint(280, 200), QPoint(100, 450), QPoint(550, 50)}) {
+        EXPECT_EQ(shown.pixelColor(at).rgb(), picture.pixelColor(at).rgb())
+            << at.x() << "," << at.y();
+    }
+}
+
+TEST_F(HostWindowTest, EmptyOrBrokenSkinGivesAPlainBackground) {
+    for (const ByteBuffer& bytes : {ByteBuffer{}, ToBytes("not a picture")}) {
+        const WindowHandle window = Make({}, {}, 460, 310);
+        ApplyWindowSkin(window, bytes, 22);
+        QWidget* widget = WindowWidget(window);
+        ASSERT_NE(widget, nullptr);
+        const QImage shown = widget->grab().toImage();
+        // Not blank: a coloured gradient, different from corner to corner.
+        const QColor top = shown.pixelColor(40, 150);
+        const QColor bottom = shown.pixelColor(420, 290);
+        EXPECT_NE(top.rgb(), bottom.rgb());
+        EXPECT_GT(top.blue(), top.red());
+        EXPECT_NE(widget->findChild<QAbstractButton*>("varnelCaptionClose"), nullptr);
+    }
+}
+
+TEST_F(HostWindowTest, OwnedWindowGoesWithItsOwner) {
+    RecordedWindow owner{Make({}, {}, 400, 300)};
+    test::RecordMessages(owner);
+    RecordedWindow owned{CreateHostWindow(owner.handle, "owned", 10, 10, 200, 100, true)};
+    test::RecordMessages(owned);
+    RequestWindowClose(owner.handle);
+    EXPECT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(owner.handle); }));
+    EXPECT_FALSE(IsWindowAlive(owned.handle));
+    EXPECT_EQ(owned.messages, (std::vector<std::uint32_t>{kMessageDestroy}));
+}
+
+TEST_F(HostWindowTest, StaleAndEmptyHandlesAreHarmless) {
+    const WindowHandle window = Make({}, {}, 300, 200);
+    const Label label = CreateLabel(window, 0, 40, 100, 20, "x", 0xFF000000);
+    RequestWindowClose(window);
+    for (const WindowHandle stale : {window, WindowHandle{}, WindowHandle{999999}}) {
+        EXPECT_FALSE(IsWindowAlive(stale));
+        EXPECT_EQ(WindowWidget(stale), nullptr);
+        EXPECT_EQ(GetWindowTitle(stale), "");
+        SetWindowTitle(stale, "t");
+        ApplyWindowSkin(stale, {}, 22);
+        ShowWindowAnimated(stale, 7);
+        SetCloseAnimation(stale, 2);
+        SetWindowMessageHandler(stale, nullptr);
+        RequestWindowClose(stale);
+        BringWindowToFront(stale);
+        EXPECT_FALSE(CreateLabel(stale, 0, 0, 10, 10, "x", 0));
+        EXPECT_FALSE(CreateButton(stale, 0, 0, 10, 10, "x"));
+        EXPECT_FALSE(CreateEditBox(stale, 0, 0, 10, 10, 0));
+        EXPECT_FALSE(CreateListView(stale, 0, 0, 10, 10));
+    }
+    // The controls of a destroyed window are gone with it.
+    EXPECT_EQ(ControlWidget(label), nullptr);
+    EXPECT_EQ(GetLabelText(label), "");
+}
+
+}  // namespace
+}  // namespace varnel::ui

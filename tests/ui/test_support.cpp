@@ -1,0 +1,117 @@
+#include "tests/ui/test_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "ui/qt_bridge.h"
+
+namespace varnel::ui::test {
+namespace {
+
+class ToolkitEnvironment : public testing::Environment {
+  public:
+    void SetUp() override { InitToolkit(); }
+    void TearDown() override { ShutdownToolkit(); }
+};
+
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+Qt::MouseButton ButtonOf(int button) {
+    return button == 2 ? Qt::RightButton : Qt::LeftButton;
+}
+
+QPoint InWindow(QWidget* widget, QPoint position) {
+    if (position == QPoint(-1, -1)) {
+        position = widget->rect().center();
+    }
+    return widget->mapTo(widget->window(), position);
+}
+
+}  // namespace
+
+std::string G(const char* utf8) {
+    QStringEncoder encoder("GB18030");
+    const QByteArray bytes = encoder.encode(QString::fromUtf8(utf8));
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString U(const std::string& gbk) {
+    QStringDecoder decoder("GB18030");
+    return decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void ProcessEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(1);
+    }
+}
+
+void WhenMessageBoxOpens(std::function<void(QWidget* box)> action) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
+        QWidget* box = ActiveToolkitMessageBox();
+        // Past the opening effect: the window is fully opaque at its final place.
+        if (box == nullptr || !box->isVisible() || box->windowOpacity() < 1.0) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        action(box);
+    });
+    poll->start();
+}
+
+void PressAt(QWidget* widget, QPoint position, int button) {
+    QTest::mousePress(widget->window()->windowHandle(), ButtonOf(button), {},
+                      InWindow(widget, position));
+}
+
+void ReleaseAt(QWidget* widget, QPoint position, int button) {
+    QTest::mouseRelease(widget->window()->windowHandle(), ButtonOf(button), {},
+                        InWindow(widget, position));
+}
+
+void ClickAt(QWidget* widget, QPoint position, int button) {
+    PressAt(widget, position, button);
+    ReleaseAt(widget, position, button);
+}
+
+void KeyTo(QWidget* window, int key) {
+    QTest::keyClick(window->window()->windowHandle(), static_cast<Qt::Key>(key));
+}
+
+void RecordMessages(RecordedWindow& window) {
+    SetWindowMessageHandler(window.handle, [&window](WindowHandle, std::uint32_t message,
+                                                     std::uintptr_t, std::intptr_t) {
+        window.messages.push_back(message);
+        return message == kMessageClose ? window.closeAnswer : kMessageGoOn;
+    });
+}
+
+}  // namespace varnel::ui::test

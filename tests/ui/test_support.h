@@ -1,0 +1,46 @@
+#pragma once
+
+// Helpers of the ui tests: GBK texts from UTF-8 source text, waiting on the event loop, acting
+// on a message box once it has opened, and real input through the window system's path.
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit.h"
+
+class QWidget;
+
+namespace varnel::ui::test {
+
+// GBK bytes of a UTF-8 source text.
+std::string G(const char* utf8);
+QString U(const std::string& gbk);
+
+// Processes events until the condition holds or the time is up; answers the condition.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+void ProcessEventsFor(int ms);
+
+// Runs `action` on the message box once it is open and its opening effect has ended. Polls from
+// a timer, so it works from inside the box's own loop.
+void WhenMessageBoxOpens(std::function<void(QWidget* box)> action);
+
+// Mouse and keys through the window system's path (QWindow), so that modal blocking applies.
+void ClickAt(QWidget* widget, QPoint position = QPoint(-1, -1), int button = 1);
+void PressAt(QWidget* widget, QPoint position, int button);
+void ReleaseAt(QWidget* widget, QPoint position, int button);
+void KeyTo(QWidget* window, int key);
+
+// A window with a message handler that records what it receives.
+struct RecordedWindow {
+    explicit RecordedWindow(WindowHandle window) : handle(window) {}
+    WindowHandle handle;
+    std::vector<std::uint32_t> messages;
+    std::int32_t closeAnswer = kMessageGoOn;
+};
+void RecordMessages(RecordedWindow& window);
+
+}  // namespace varnel::ui::test

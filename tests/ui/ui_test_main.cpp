@@ -1,7 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "ui/toolkit.h"
-
-TEST(Smoke, Builds) {
-    SUCCEED();
-}
