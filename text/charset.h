@@ -3,6 +3,14 @@
 // Conversion between the system code page (GBK, code page 936) and UTF-8 / UTF-16.
 // Two routes: the code-page route (through UTF-16, never fails, substitutes what it cannot
 // convert) and the iconv route (ConvertEncoding, empty result on any error).
+//
+// Substitutions on the code-page route:
+// - a character GBK lacks becomes "?" (one per character, a surrogate pair included);
+// - an invalid UTF-8 sequence becomes U+FFFD, one for each maximal subpart of a valid sequence;
+// - an invalid GBK byte, or an unassigned lead and trail pair, becomes U+FFFD; a lead byte
+//   followed by a byte that cannot be a trail byte is replaced alone, the next byte kept;
+// - a lone surrogate becomes U+FFFD in UTF-8 and "?" in GBK.
+// Code pages other than 0, 936 and 65001 give an empty result.
 
 #include <string>
 #include <string_view>
@@ -28,6 +36,23 @@ ByteBuffer Utf8BytesToGbk(const ByteBuffer& bytes);
 ByteBuffer ConvertEncoding(const ByteBuffer& bytes, const std::string& from, const std::string& to);
 
 // A GBK text from UTF-8 source text: how the program writes its own Chinese texts.
-inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
+inline std::string Gbk(std::string_view utf8) {
+    return Utf8ToGbk(utf8);
+}
+
+// The text as the zero-terminated operations read it: up to its first zero byte.
+inline std::string_view UpToFirstZero(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+// Unicode forms for code inside the program. These convert every byte or unit of their input,
+// zeros included, with the substitutions above.
+std::u16string GbkToUtf16(std::string_view gbk);
+std::string Utf16ToGbk(std::u16string_view utf16);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// Writes a base character followed by a combining mark as the precomposed character where GBK
+// has one (e + U+0301 becomes U+00E9), repeatedly, so u + U+0308 + U+0301 becomes U+01D8.
+std::u16string ComposeForGbk(std::u16string_view utf16);
 
 }  // namespace varnel

@@ -1,0 +1,291 @@
+#include "text/regex_matcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <memory>
+
+#include "text/charset.h"
+
+namespace varnel {
+namespace {
+
+// Bounds on one search, far above what a result page needs (a few thousand steps per hit) and
+// reached in well under a second by a pattern that backtracks without end.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::size_t kJitStackStart = 64 * 1024;
+constexpr std::size_t kJitStackMax = 4 * 1024 * 1024;
+
+// ECMAScript's rules on top of PCRE2's own (see the header).
+constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+
+template <auto Free>
+struct Freer {
+    template <typename T>
+    void operator()(T* object) const {
+        Free(object);
+    }
+};
+
+using CompileContext = std::unique_ptr<pcre2_compile_context, Freer<pcre2_compile_context_free>>;
+using Code = std::unique_ptr<pcre2_code, Freer<pcre2_code_free>>;
+using MatchContext = std::unique_ptr<pcre2_match_context, Freer<pcre2_match_context_free>>;
+using MatchData = std::unique_ptr<pcre2_match_data, Freer<pcre2_match_data_free>>;
+using JitStack = std::unique_ptr<pcre2_jit_stack, Freer<pcre2_jit_stack_free>>;
+
+PCRE2_SPTR Units(std::u16string_view text) {
+    return reinterpret_cast<PCRE2_SPTR>(text.data());
+}
+
+std::string SubstituteQuotes(std::string_view pattern) {
+    static const std::string kQuoteToken = Gbk("#引号");
+    std::string out;
+    // "#" is never a GBK trail byte, so a token found always starts on a character.
+    std::size_t copied = 0;
+    for (std::size_t pos = pattern.find(kQuoteToken); pos != std::string_view::npos;
+         pos = pattern.find(kQuoteToken, copied)) {
+        out.append(pattern.substr(copied, pos - copied)).push_back('"');
+        copied = pos + kQuoteToken.size();
+    }
+    out.append(pattern.substr(copied));
+    return out;
+}
+
+Code Compile(std::u16string_view pattern, bool caseSensitive, bool multiline) {
+    CompileContext context(pcre2_compile_context_create(nullptr));
+    if (!context) {
+        return nullptr;
+    }
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+    std::uint32_t options = kCompileOptions;
+    if (!caseSensitive) {
+        options |= PCRE2_CASELESS;
+    }
+    if (multiline) {
+        options |= PCRE2_MULTILINE;
+    }
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Code code(pcre2_compile(Units(pattern), pattern.size(), options, &errorCode, &errorOffset,
+                            context.get()));
+    if (code) {
+        // Without JIT support the interpreter runs the same pattern.
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    }
+    return code;
+}
+
+// Where the next search starts after an empty match at `pos`: one whole character further.
+std::size_t NextCharacter(std::u16string_view subject, std::size_t pos) {
+    bool pair = pos + 1 < subject.size() && subject[pos] >= 0xD800 && subject[pos] <= 0xDBFF &&
+                subject[pos + 1] >= 0xDC00 && subject[pos + 1] <= 0xDFFF;
+    return pos + (pair ? 2 : 1);
+}
+
+class Search {
+  public:
+    explicit Search(const pcre2_code* code)
+        : code_(code),
+          data_(pcre2_match_data_create_from_pattern(code, nullptr)),
+          context_(pcre2_match_context_create(nullptr)),
+          jitStack_(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
+        if (context_) {
+            pcre2_set_match_limit(context_.get(), kMatchLimit);
+            pcre2_set_depth_limit(context_.get(), kDepthLimit);
+            if (jitStack_) {
+                pcre2_jit_stack_assign(context_.get(), nullptr, jitStack_.get());
+            }
+        }
+    }
+
+    bool Ready() const { return data_ && context_; }
+
+    // The matches from left to right, without overlap; the first only unless `global`. A search
+    // that fails for any reason, a limit reached included, ends the list.
+    void FindAll(std::u16string_view subject, bool global, std::size_t groupCount,
+                 std::vector<std::size_t>& offsets) {
+        std::uint32_t options = 0;  // the first search checks the subject's UTF-16 once
+        for (std::size_t start = 0; start <= subject.size();) {
+            int found = pcre2_match(code_, Units(subject), subject.size(), start, options,
+                                    data_.get(), context_.get());
+            if (found <= 0) {
+                return;
+            }
+            options = PCRE2_NO_UTF_CHECK;
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
+            std::size_t pairs = static_cast<std::size_t>(found);
+            offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);
+            offsets.insert(offsets.end(), 2 * (groupCount + 1 - pairs), PCRE2_UNSET);
+            if (!global) {
+                return;
+            }
+            start = ovector[1] > ovector[0] ? ovector[1] : NextCharacter(subject, ovector[1]);
+        }
+    }
+
+  private:
+    const pcre2_code* code_;
+    MatchData data_;
+    MatchContext context_;
+    JitStack jitStack_;
+};
+
+std::size_t CaptureCount(const pcre2_code* code) {
+    std::uint32_t count = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
+    return count;
+}
+
+}  // namespace
+
+bool RegexMatcher::Create(std::string_view pattern, std::string_view subject, bool caseSensitive,
+                          bool multiline, bool global, bool substituteQuotes) {
+    matches_.reset();
+    std::string_view patternText = UpToFirstZero(pattern);
+    pattern_ = substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
+    subject_ = GbkToUtf16(UpToFirstZero(subject));
+
+    Code code = Compile(GbkToUtf16(pattern_), caseSensitive, multiline);
+    if (!code) {
+        return false;
+    }
+    Search search(code.get());
+    if (!search.Ready()) {
+        return false;
+    }
+    MatchTable table;
+    table.groupCount = CaptureCount(code.get());
+    search.FindAll(subject_, global, table.groupCount, table.offsets);
+    matches_ = std::move(table);
+    return true;
+}
+
+std::size_t RegexMatcher::StoredMatchCount() const {
+    return matches_ ? matches_->offsets.size() / (2 * (matches_->groupCount + 1)) : 0;
+}
+
+std::int32_t RegexMatcher::MatchCount() const {
+    return static_cast<std::int32_t>(StoredMatchCount());
+}
+
+std::int32_t RegexMatcher::SubmatchCount() const {
+    return StoredMatchCount() > 0 ? static_cast<std::int32_t>(matches_->groupCount) : 0;
+}
+
+std::optional<RegexMatcher::Span> RegexMatcher::GroupSpan(std::int32_t match,
+                                                          std::int32_t group) const {
+    if (match < 1 || static_cast<std::size_t>(match) > StoredMatchCount() || group < 0 ||
+        static_cast<std::size_t>(group) > matches_->groupCount) {
+        return std::nullopt;
+    }
+    std::size_t pair = (static_cast<std::size_t>(match) - 1) * (matches_->groupCount + 1) +
+                       static_cast<std::size_t>(group);
+    Span span{matches_->offsets[2 * pair], matches_->offsets[2 * pair + 1]};
+    if (span.begin == kUnset || span.end < span.begin) {
+        return std::nullopt;
+    }
+    return span;
+}
+
+std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const {
+    std::optional<Span> span = GroupSpan(match, group);
+    if (!span) {
+        return {};
+    }
+    return Utf16ToGbk(std::u16string_view(subject_).substr(span->begin, span->end - span->begin));
+}
+
+std::string RegexMatcher::MatchText(std::int32_t match) const {
+    return SpanText(match, 0);
+}
+
+std::string RegexMatcher::SubmatchText(std::int32_t match, std::int32_t group) const {
+    return group >= 1 ? SpanText(match, group) : std::string();
+}
+
+std::string RegexMatcher::Replace(std::string_view replacement) const {
+    if (!matches_) {
+        return {};
+    }
+    std::u16string replacementUnits = GbkToUtf16(UpToFirstZero(replacement));
+    std::u16string out;
+    std::size_t copied = 0;
+    for (std::size_t match = 1; match <= StoredMatchCount(); ++match) {
+        Span whole = *GroupSpan(static_cast<std::int32_t>(match), 0);
+        out.append(subject_, copied, whole.begin - copied);
+        AppendReplacement(replacementUnits, match, out);
+        copied = whole.end;
+    }
+    out.append(subject_, copied);
+    return Utf16ToGbk(out);
+}
+
+void RegexMatcher::AppendReplacement(std::u16string_view replacement, std::size_t match,
+                                     std::u16string& out) const {
+    for (std::size_t pos = 0; pos < replacement.size();) {
+        if (replacement[pos] == u'$') {
+            pos += AppendReference(replacement.substr(pos), match, out);
+        } else {
+            out.push_back(replacement[pos++]);
+        }
+    }
+}
+
+std::size_t RegexMatcher::AppendReference(std::u16string_view reference, std::size_t match,
+                                          std::u16string& out) const {
+    const auto matchNumber = static_cast<std::int32_t>(match);
+    const std::u16string_view subject(subject_);
+    const Span whole = *GroupSpan(matchNumber, 0);
+    const char16_t kind = reference.size() > 1 ? reference[1] : u'\0';
+    switch (kind) {
+        case u'$':
+            out.push_back(u'$');
+            return 2;
+        case u'&':
+            out.append(subject.substr(whole.begin, whole.end - whole.begin));
+            return 2;
+        case u'`':
+            out.append(subject.substr(0, whole.begin));
+            return 2;
+        case u'\'':
+            out.append(subject.substr(whole.end));
+            return 2;
+        default:
+            break;
+    }
+    std::size_t digits = ReferencedGroupDigits(reference.substr(1));
+    if (digits == 0) {
+        out.push_back(u'$');
+        return 1;
+    }
+    std::size_t group = 0;
+    for (char16_t digit : reference.substr(1, digits)) {
+        group = group * 10 + static_cast<std::size_t>(digit - u'0');
+    }
+    if (std::optional<Span> span = GroupSpan(matchNumber, static_cast<std::int32_t>(group))) {
+        out.append(subject.substr(span->begin, span->end - span->begin));
+    }
+    return 1 + digits;
+}
+
+std::size_t RegexMatcher::ReferencedGroupDigits(std::u16string_view digits) const {
+    auto digitAt = [&digits](std::size_t pos) -> std::optional<std::size_t> {
+        if (pos < digits.size() && digits[pos] >= u'0' && digits[pos] <= u'9') {
+            return static_cast<std::size_t>(digits[pos] - u'0');
+        }
+        return std::nullopt;
+    };
+    std::optional<std::size_t> tens = digitAt(0);
+    std::optional<std::size_t> units = digitAt(1);
+    auto isGroup = [this](std::size_t group) {
+        return group >= 1 && group <= matches_->groupCount;
+    };
+    if (tens && units && isGroup(*tens * 10 + *units)) {
+        return 2;
+    }
+    return tens && isGroup(*tens) ? 1 : 0;
+}
+
+}  // namespace varnel

@@ -1,0 +1,88 @@
+#pragma once
+
+// One regular expression run over one subject text, its matches and capture groups read by
+// number. Texts in and out are GBK; matching works on characters (a "." takes a whole Chinese
+// character). The dialect is ECMAScript's, on PCRE2:
+// - case is ignored unless asked otherwise; "^" and "$" match at line feeds in multi-line mode,
+//   and "$" matches only at the very end otherwise;
+// - the line feed is the only newline: "." matches anything else;
+// - "\s" is space, tab, line feed, carriage return, form feed and vertical tab, so "[\s|\S]"
+//   matches any character; "\d" and "\w" are ASCII;
+// - "\xhh" takes exactly two hex digits, "\uhhhh" four; "[]" matches nothing, "[^]" anything;
+//   a back reference to a group that took no part matches the empty text;
+// - global matching goes left to right without overlap; after an empty match the next search
+//   starts one character further.
+// A pattern that makes the engine backtrack without end is cut short: the matches found up to
+// that point are kept.
+//
+// Numbers at this interface start at 1; a match or group number out of range, or a group that
+// took no part in the match, reads as empty text.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+class RegexMatcher {
+  public:
+    // Runs `pattern` over `subject` and keeps the matches. With `substituteQuotes` every
+    // "#引号" in the pattern stands for a double quote. False when the pattern is invalid;
+    // the previous matches are gone either way.
+    bool Create(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
+                bool multiline = true, bool global = true, bool substituteQuotes = false);
+
+    std::int32_t MatchCount() const;
+    std::string MatchText(std::int32_t match) const;
+    std::string SubmatchText(std::int32_t match, std::int32_t group) const;
+    // The number of capture groups of the pattern; 0 when nothing matched.
+    std::int32_t SubmatchCount() const;
+
+    // The subject with each match kept by Create (all of them, or the first when `global` was
+    // off) replaced by `replacement`, in which
+    //   $1 to $99  the text of that group ($12 is group 12 when the pattern has that many
+    //              groups, else group 1 followed by "2"; a group that took no part is empty),
+    //   $&         the whole match,  $` the text before it,  $' the text after it,
+    //   $$         one "$",
+    // and any other "$" stands for itself. Empty before the first Create and after a failed one.
+    std::string Replace(std::string_view replacement) const;
+
+    // The pattern in force, after the quote substitution; empty before the first Create.
+    std::string GetPattern() const { return pattern_; }
+
+  private:
+    static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
+
+    // Start and end offsets, in UTF-16 units of the subject, of each match and its groups:
+    // (groupCount + 1) pairs per match, kUnset for a group that took no part.
+    struct MatchTable {
+        std::size_t groupCount = 0;
+        std::vector<std::size_t> offsets;
+    };
+
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+
+    // Group 0 is the whole match.
+    std::optional<Span> GroupSpan(std::int32_t match, std::int32_t group) const;
+    std::string SpanText(std::int32_t match, std::int32_t group) const;
+    std::size_t StoredMatchCount() const;
+    void AppendReplacement(std::u16string_view replacement, std::size_t match,
+                           std::u16string& out) const;
+    // Appends what the "$" reference that starts `reference` stands for; returns its length.
+    std::size_t AppendReference(std::u16string_view reference, std::size_t match,
+                                std::u16string& out) const;
+    // How many of the leading digits name a group of the pattern: 2, 1 or 0.
+    std::size_t ReferencedGroupDigits(std::u16string_view digits) const;
+
+    std::string pattern_;
+    std::u16string subject_;
+    std::optional<MatchTable> matches_;  // absent before Create and after an invalid pattern
+};
+
+}  // namespace varnel

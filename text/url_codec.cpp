@@ -1,0 +1,110 @@
+#include "text/url_codec.h"
+
+#include <array>
+#include <cstring>
+
+#include "text/charset.h"
+
+namespace varnel {
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr int kNotADigit = -2;
+
+// The decoder's digit values, by byte; letters in either case.
+constexpr std::array<int, 256> kDigitValues = [] {
+    std::array<int, 256> values{};
+    values.fill(kNotADigit);
+    for (std::size_t i = 0; i < kHexDigits.size(); ++i) {
+        values[static_cast<unsigned char>(kHexDigits[i])] = static_cast<int>(i);
+        if (i >= 10) {
+            values[static_cast<unsigned char>(kHexDigits[i] - 'A' + 'a')] = static_cast<int>(i);
+        }
+    }
+    return values;
+}();
+
+bool IsUnreserved(unsigned char b) {
+    return b == '-' || b == '.' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+           (b >= 'a' && b <= 'z');
+}
+
+bool PassesLinkEncoding(unsigned char b) {
+    return b >= 0x21 && b <= 0x7A;
+}
+
+void AppendPercentSequence(unsigned char b, std::string& out) {
+    out.push_back('%');
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 0x0F]);
+}
+
+template <typename KeepsByte>
+std::string PercentEncode(std::string_view bytes, KeepsByte keeps) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (keeps(b)) {
+            out.push_back(c);
+        } else {
+            AppendPercentSequence(b, out);
+        }
+    }
+    return out;
+}
+
+int DigitValueAt(std::string_view text, std::size_t pos) {
+    return pos < text.size() ? kDigitValues[static_cast<unsigned char>(text[pos])] : kNotADigit;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const void* found = std::memchr(text.data() + pos, '%', text.size() - pos);
+        std::size_t percent =
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                : text.size();
+        out.append(text, pos, percent - pos);
+        if (percent == text.size()) {
+            break;
+        }
+        int value = 16 * DigitValueAt(text, percent + 1) + DigitValueAt(text, percent + 2);
+        auto decoded = static_cast<unsigned char>(value);
+        if (decoded != 0) {
+            out.push_back(static_cast<char>(decoded));
+        }
+        pos = percent + 3;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string UrlEncode(std::string_view text, bool keepUnreserved, bool asUtf8) {
+    std::string_view content = UpToFirstZero(text);
+    std::string utf8;
+    if (asUtf8) {
+        utf8 = GbkToUtf8(content);
+        content = utf8;
+    }
+    return PercentEncode(
+        content, [keepUnreserved](unsigned char b) { return keepUnreserved && IsUnreserved(b); });
+}
+
+std::string UrlDecode(std::string_view text, bool fromUtf8) {
+    std::string decoded = PercentDecode(UpToFirstZero(text));
+    return fromUtf8 ? Utf8ToGbk(decoded) : decoded;
+}
+
+std::string LinkEncode(std::string_view text) {
+    // CP936 rather than GB2312: the narrower converter rejects every GBK character outside
+    // GB2312, traditional characters among them, and would leave the address empty.
+    ByteBuffer utf8 = ConvertEncoding(ToBytes(UpToFirstZero(text)), "CP936", "UTF-8");
+    return PercentEncode(ToText(utf8), PassesLinkEncoding);
+}
+
+}  // namespace varnel
