@@ -1,0 +1,288 @@
+#include "text/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/text/test_bytes.h"
+
+namespace varnel {
+namespace {
+
+using test::FromHex;
+using test::ToHex;
+using test::Wide;
+using namespace std::string_view_literals;
+
+TEST(Charset, EveryOperationMapsEmptyToEmpty) {
+    EXPECT_TRUE(TextToWide("").empty());
+    EXPECT_TRUE(TextToWide("", kCodePageGbk).empty());
+    EXPECT_EQ(WideToText({}), "");
+    EXPECT_EQ(WideToText({}, kCodePageUtf8), "");
+    EXPECT_EQ(GbkToUtf8(""), "");
+    EXPECT_EQ(Utf8ToGbk(""), "");
+    EXPECT_TRUE(Utf8BytesToWide({}).empty());
+    EXPECT_TRUE(Utf8BytesToGbk({}).empty());
+    EXPECT_TRUE(ConvertEncoding({}, "CP936", "UTF-8").empty());
+}
+
+// Characters whose GBK and UTF-8 forms must match code page 936 exactly, both ways.
+struct KnownCharacter {
+    const char* gbk;
+    const char* utf8;
+};
+
+class KnownCharacters : public ::testing::TestWithParam<KnownCharacter> {};
+
+TEST_P(KnownCharacters, ConvertBothWays) {
+    const std::string gbk = FromHex(GetParam().gbk);
+    const std::string utf8 = FromHex(GetParam().utf8);
+    EXPECT_EQ(ToHex(GbkToUtf8(gbk)), ToHex(utf8));
+    EXPECT_EQ(ToHex(Utf8ToGbk(utf8)), ToHex(gbk));
+    EXPECT_EQ(ToHex(Utf8BytesToGbk(ToBytes(utf8))), ToHex(gbk));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage936, KnownCharacters,
+    ::testing::Values(KnownCharacter{"d6 d0", "e4 b8 ad"},  // 中
+                      KnownCharacter{"80", "e2 82 ac"},     // euro sign
+                      KnownCharacter{"a1 a4", "c2 b7"},     // middle dot
+                      KnownCharacter{"f3 77", "e9 ab 94"},  // 體
+                      KnownCharacter{"dd 8b", "e8 bc af"},  // 輯
+                      KnownCharacter{"81 40", "e4 b8 82"},  // 丂, trail byte in ASCII
+                      KnownCharacter{"a8 a6", "c3 a9"},     // é
+                      KnownCharacter{"a1 aa", "e2 80 94"},  // em dash
+                      KnownCharacter{"a8 44", "e2 80 95"},  // horizontal bar
+                      KnownCharacter{"a1 a1", "e3 80 80"},  // ideographic space
+                      KnownCharacter{"41 d6 d0 42", "41 e4 b8 ad 42"}));
+
+TEST(Charset, AsciiIsUnchanged) {
+    const std::string ascii = "magnet:?xt=urn:btih:0123 <a href=\"x\">\t\r\n~\x7f";
+    EXPECT_EQ(GbkToUtf8(ascii), ascii);
+    EXPECT_EQ(Utf8ToGbk(ascii), ascii);
+    EXPECT_EQ(ToText(Utf8BytesToGbk(ToBytes(ascii))), ascii);
+}
+
+TEST(Charset, EveryGbkCharacterMatchesTheIconvConverter) {
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string reference = ToText(ConvertEncoding(ToBytes(gbk), "CP936", "UTF-8"));
+            if (reference.empty()) {
+                continue;
+            }
+            ++checked;
+            ASSERT_EQ(GbkToUtf8(gbk), reference) << ToHex(gbk);
+            ASSERT_EQ(Utf8ToGbk(reference), gbk) << ToHex(gbk);
+        }
+    }
+    EXPECT_GT(checked, 21000);  // GBK assigns 21886 pairs
+}
+
+TEST(Charset, TextToWideGivesUnitsWithTheTerminatingZero) {
+    EXPECT_EQ(TextToWide("a\xe4\xb8\xad"), Wide(u"a\u4e2d\0"sv));
+    EXPECT_EQ(TextToWide("a\xd6\xd0", kCodePageGbk), Wide(u"a\u4e2d\0"sv));
+    EXPECT_EQ(TextToWide("a\xd6\xd0", kCodePageAnsi), Wide(u"a\u4e2d\0"sv));
+    EXPECT_EQ(TextToWide("\xf0\x9f\x98\x80"), Wide(u"\U0001F600\0"sv));
+}
+
+TEST(Charset, ZeroTerminatedOperationsStopAtTheFirstZero) {
+    EXPECT_EQ(TextToWide("ab\0cd"sv), Wide(u"ab\0"sv));
+    EXPECT_EQ(GbkToUtf8("\xd6\xd0\0\xd6\xd0"sv), "\xe4\xb8\xad");
+    EXPECT_EQ(Utf8ToGbk("\xe4\xb8\xad\0x"sv), "\xd6\xd0");
+    EXPECT_EQ(WideToText(Wide(u"ab\0cd"sv)), "ab");
+    EXPECT_EQ(WideToText(Wide(u"ab")), "ab");  // no zero unit at all: every unit
+}
+
+TEST(Charset, ByteBufferOperationsConvertEveryByte) {
+    EXPECT_EQ(Utf8BytesToWide(ToBytes(std::string("a\0b", 3))), Wide(std::u16string(u"a\0b", 3)));
+    EXPECT_EQ(Utf8BytesToGbk(ToBytes(std::string("\xe4\xb8\xad\0\xe4\xb8\xad", 7))),
+              ToBytes(std::string("\xd6\xd0\0\xd6\xd0", 5)));
+}
+
+TEST(Charset, WideToTextWritesTheCodePageAsked) {
+    const ByteBuffer wide = Wide(u"x\u4e2d\u9ad4\0"sv);
+    EXPECT_EQ(WideToText(wide), "x\xd6\xd0\xf3\x77");
+    EXPECT_EQ(WideToText(wide, kCodePageGbk), "x\xd6\xd0\xf3\x77");
+    EXPECT_EQ(WideToText(wide, kCodePageUtf8), "x\xe4\xb8\xad\xe9\xab\x94");
+    EXPECT_EQ(WideToText(Wide(u"\U0001F600")), "?");
+    EXPECT_EQ(WideToText(Wide(u"\U0001F600"), kCodePageUtf8), "\xf0\x9f\x98\x80");
+    // Lone surrogates and an odd trailing byte.
+    EXPECT_EQ(WideToText(Wide(u"a\xd83d"
+                              u"b\xde00"),
+                         kCodePageUtf8),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
+    EXPECT_EQ(WideToText(Wide(u"a\xd83d"
+                              u"b\xde00")),
+              "a?b?");
+    EXPECT_EQ(WideToText(ByteBuffer{'a', 0, 'b'}), "a");
+}
+
+TEST(Charset, UnknownCodePagesGiveEmptyResults) {
+    EXPECT_TRUE(TextToWide("abc", 1252).empty());
+    EXPECT_EQ(WideToText(Wide(u"abc"), 1252), "");
+}
+
+TEST(Charset, CharactersGbkLacksBecomeTheDefaultCharacter) {
+    // Korean, Thai, an emoji (one "?" for its surrogate pair), a Vietnamese letter.
+    EXPECT_EQ(Utf8ToGbk("a\xea\xb0\x80"
+                        "b\xe0\xb8\x81"
+                        "c\xf0\x9f\x98\x80"
+                        "d\xe1\xbb\x87"
+                        "e"),
+              "a?b?c?d?e");
+    EXPECT_EQ(ToText(Utf8BytesToGbk(ToBytes("\xe4\xb8\xad\xea\xb0\x80\xe4\xb8\xad"))),
+              "\xd6\xd0?\xd6\xd0");
+    EXPECT_EQ(Utf8ToGbk("\xef\xbf\xbd"), "?");  // U+FFFD itself
+}
+
+// Invalid UTF-8: one U+FFFD for each maximal subpart of a well-formed sequence.
+struct InvalidUtf8 {
+    const char* utf8;
+    std::u16string units;
+};
+
+class InvalidUtf8Sequences : public ::testing::TestWithParam<InvalidUtf8> {};
+
+TEST_P(InvalidUtf8Sequences, BecomeReplacementCharacters) {
+    const std::string utf8 = FromHex(GetParam().utf8);
+    EXPECT_EQ(Utf8BytesToWide(ToBytes(utf8)), Wide(GetParam().units)) << GetParam().utf8;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MaximalSubparts, InvalidUtf8Sequences,
+    ::testing::Values(
+        InvalidUtf8{"80", u"\xfffd"},
+        InvalidUtf8{"bf 41",
+                    u"\xfffd"
+                    u"A"},
+        InvalidUtf8{"c0 af", u"\xfffd\xfffd"}, InvalidUtf8{"c1 bf", u"\xfffd\xfffd"},
+        InvalidUtf8{"c2", u"\xfffd"},
+        InvalidUtf8{"c2 41",
+                    u"\xfffd"
+                    u"A"},
+        InvalidUtf8{"e0 80 80", u"\xfffd\xfffd\xfffd"}, InvalidUtf8{"e0 a0", u"\xfffd"},
+        InvalidUtf8{"e4 b8 41",
+                    u"\xfffd"
+                    u"A"},
+        InvalidUtf8{"ed a0 80", u"\xfffd\xfffd\xfffd"}, InvalidUtf8{"ed 9f bf", u"\xd7ff"},
+        InvalidUtf8{"f0 8f bf bf", u"\xfffd\xfffd\xfffd\xfffd"}, InvalidUtf8{"f0 9f 98", u"\xfffd"},
+        InvalidUtf8{"f0 9f 98 41",
+                    u"\xfffd"
+                    u"A"},
+        InvalidUtf8{"f4 90 80 80", u"\xfffd\xfffd\xfffd\xfffd"},
+        InvalidUtf8{"f4 8f bf bf", u"\U0010FFFF"}, InvalidUtf8{"f5 80", u"\xfffd\xfffd"},
+        InvalidUtf8{"fe ff", u"\xfffd\xfffd"},
+        InvalidUtf8{"f8 88 80 80 80", u"\xfffd\xfffd\xfffd\xfffd\xfffd"},
+        // The example of the Unicode standard for the maximal subpart practice.
+        InvalidUtf8{"61 f1 80 80 e1 80 c2 62 80 63 80 bf 64",
+                    u"a\xfffd\xfffd\xfffd"
+                    u"b\xfffd"
+                    u"c\xfffd\xfffd"
+                    u"d"}));
+
+TEST(Charset, InvalidUtf8BecomesTheDefaultCharacterInGbk) {
+    EXPECT_EQ(Utf8ToGbk("a\xe4\xb8"
+                        "b\xff"
+                        "c"),
+              "a?b?c");
+}
+
+// Invalid GBK: one U+FFFD per broken character; a byte that cannot be a trail byte survives.
+struct InvalidGbk {
+    const char* gbk;
+    const char* utf8;
+};
+
+class InvalidGbkSequences : public ::testing::TestWithParam<InvalidGbk> {};
+
+TEST_P(InvalidGbkSequences, BecomeReplacementCharacters) {
+    EXPECT_EQ(ToHex(GbkToUtf8(FromHex(GetParam().gbk))), ToHex(FromHex(GetParam().utf8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, InvalidGbkSequences,
+    ::testing::Values(InvalidGbk{"81 22 41", "ef bf bd 22 41"},  // lead byte, then a quote
+                      InvalidGbk{"41 81", "41 ef bf bd"},        // lead byte at the end
+                      InvalidGbk{"ff 41", "ef bf bd 41"},        // never a GBK byte
+                      InvalidGbk{"81 ff 41", "ef bf bd ef bf bd 41"},
+                      InvalidGbk{"aa a1 d6 d0", "ef bf bd e4 b8 ad"},  // unassigned pair
+                      InvalidGbk{"81 7f", "ef bf bd 7f"}));
+
+TEST(Charset, Utf8BytesToGbkWritesPrecomposedCharacters) {
+    struct Case {
+        const char* utf8;
+        const char* gbk;
+    };
+    const Case cases[] = {
+        {"65 cc 81", "a8 a6"},                 // e + acute: é
+        {"75 cc 88 cc 81", "a8 b6"},           // u + diaeresis + acute: ǘ
+        {"c3 bc cc 8c", "a8 b7"},              // ü + caron: ǚ
+        {"61 cc 8c 6f cc 84", "a8 a3 a8 ad"},  // ǎ ō
+        {"d0 b5 cc 88", "a7 d7"},              // Cyrillic ё
+        {"78 cc 81", "78 3f"},                 // no precomposed x with acute: separate
+        {"45 cc 81", "45 3f"},                 // É: not in GBK
+        {"cc 81 61", "3f 61"},                 // a mark with no base
+        {"e4 b8 ad cc 81", "d6 d0 3f"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToHex(Utf8BytesToGbk(ToBytes(FromHex(c.utf8)))), ToHex(FromHex(c.gbk))) << c.utf8;
+    }
+}
+
+TEST(Charset, OnlyUtf8BytesToGbkComposes) {
+    EXPECT_EQ(Utf8ToGbk("e\xcc\x81"), "e?");
+    EXPECT_EQ(WideToText(Wide(u"e\u0301")), "e?");
+}
+
+TEST(ConvertEncoding, ConvertsTextTheConverterKnows) {
+    EXPECT_EQ(ToText(ConvertEncoding(ToBytes("magnet:\xd6\xd0\xce\xc4"), "GB2312", "UTF-8")),
+              "magnet:\xe4\xb8\xad\xe6\x96\x87");
+    EXPECT_EQ(ToText(ConvertEncoding(ToBytes("\xe4\xb8\xad"), "UTF-8", "UTF-16LE")),
+              std::string("\x2d\x4e", 2));
+}
+
+TEST(ConvertEncoding, OneRejectedCharacterEmptiesTheWholeResult) {
+    const ByteBuffer withTraditional = ToBytes("abc\xd6\xd0\xf3\x77xyz");  // 中體
+    EXPECT_TRUE(ConvertEncoding(withTraditional, "GB2312", "UTF-8").empty());
+    EXPECT_EQ(ToText(ConvertEncoding(withTraditional, "CP936", "UTF-8")),
+              "abc\xe4\xb8\xad\xe9\xab\x94xyz");
+    EXPECT_TRUE(ConvertEncoding(ToBytes("a\xe4\xb8"), "UTF-8", "UTF-16LE").empty());  // cut short
+    EXPECT_TRUE(ConvertEncoding(ToBytes("a\xff"
+                                        "b"),
+                                "UTF-8", "UTF-16LE")
+                    .empty());
+    EXPECT_TRUE(ConvertEncoding(ToBytes("\xea\xb0\x80"), "UTF-8", "CP936").empty());  // Korean
+}
+
+TEST(ConvertEncoding, UnknownNamesGiveEmptyResults) {
+    EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "NO-SUCH-CHARSET", "UTF-8").empty());
+    EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "UTF-8", "NO-SUCH-CHARSET").empty());
+    EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "GB2312//IGNORE", "NO-SUCH-CHARSET").empty());
+}
+
+TEST(ConvertEncoding, GrowsTheOutputForLongExpandingInput) {
+    std::string gbk;
+    std::string utf8;
+    for (int i = 0; i < 5000; ++i) {
+        gbk += "\xd6\xd0";
+        utf8 += "\xe4\xb8\xad";
+    }
+    EXPECT_EQ(ToText(ConvertEncoding(ToBytes(gbk), "CP936", "UTF-8")), utf8);
+    // Four times the input needs several rounds of growth.
+    EXPECT_EQ(ConvertEncoding(ToBytes(std::string(3000, 'a')), "UTF-8", "UTF-32LE").size(), 12000u);
+    EXPECT_EQ(ConvertEncoding(ToBytes("a"), "UTF-8", "UTF-32LE").size(), 4u);
+}
+
+TEST(ConvertEncoding, EndsStatefulEncodingsInTheirInitialState) {
+    const std::string jis =
+        ToText(ConvertEncoding(ToBytes("\xe6\x97\xa5"), "UTF-8", "ISO-2022-JP"));
+    EXPECT_EQ(ToHex(jis), ToHex("\x1b$B"
+                                "F|"
+                                "\x1b(B"));
+}
+
+}  // namespace
+}  // namespace varnel

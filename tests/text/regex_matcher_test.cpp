@@ -1,0 +1,251 @@
+#include "text/regex_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "text/charset.h"
+
+namespace varnel {
+namespace {
+
+std::vector<std::string> Matches(const RegexMatcher& matcher) {
+    std::vector<std::string> texts;
+    for (std::int32_t i = 1; i <= matcher.MatchCount(); ++i) {
+        texts.push_back(matcher.MatchText(i));
+    }
+    return texts;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(RegexMatcher, IsEmptyBeforeTheFirstCreate) {
+    RegexMatcher matcher;
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_EQ(matcher.SubmatchCount(), 0);
+    EXPECT_EQ(matcher.MatchText(1), "");
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "");
+    EXPECT_EQ(matcher.GetPattern(), "");
+    EXPECT_EQ(matcher.Replace("x"), "");
+}
+
+TEST(RegexMatcher, NumbersMatchesAndGroupsFromOne) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("(\\w+)=(\\d+)", "a=1, bb=22; ccc=333"));
+    EXPECT_EQ(matcher.MatchCount(), 3);
+    EXPECT_EQ(matcher.SubmatchCount(), 2);
+    EXPECT_EQ(Matches(matcher), (Texts{"a=1", "bb=22", "ccc=333"}));
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "a");
+    EXPECT_EQ(matcher.SubmatchText(2, 2), "22");
+    EXPECT_EQ(matcher.SubmatchText(3, 2), "333");
+    for (auto [i, j] : std::vector<std::pair<int, int>>{
+             {4, 1}, {1, 3}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {INT32_MAX, 1}, {1, INT32_MAX}}) {
+        EXPECT_EQ(matcher.SubmatchText(i, j), "") << i << ", " << j;
+    }
+    EXPECT_EQ(matcher.MatchText(0), "");
+    EXPECT_EQ(matcher.MatchText(4), "");
+    EXPECT_EQ(matcher.MatchText(-1), "");
+}
+
+TEST(RegexMatcher, GroupThatTookNoPartIsEmpty) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("(a)|(b)", "b"));
+    EXPECT_EQ(matcher.SubmatchCount(), 2);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "");
+    EXPECT_EQ(matcher.SubmatchText(1, 2), "b");
+}
+
+TEST(RegexMatcher, SubmatchCountIsZeroWithoutMatches) {
+    RegexMatcher matcher;
+    EXPECT_TRUE(matcher.Create("(a)(b)", "xyz"));
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_EQ(matcher.SubmatchCount(), 0);
+}
+
+// Options: pattern, subject, caseSensitive, multiline, global, and the matches expected.
+struct OptionCase {
+    const char* pattern;
+    const char* subject;
+    bool caseSensitive;
+    bool multiline;
+    bool global;
+    Texts matches;
+};
+
+class MatchingRules : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(MatchingRules, FindTheExpectedMatches) {
+    const OptionCase& c = GetParam();
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, c.caseSensitive, c.multiline, c.global));
+    EXPECT_EQ(Matches(matcher), c.matches) << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialect, MatchingRules,
+    ::testing::Values(
+        // Case is ignored unless asked for.
+        OptionCase{"<p class=\"m-meta\">",
+                   "<P CLASS=\"M-META\">",
+                   false,
+                   true,
+                   true,
+                   {"<P CLASS=\"M-META\">"}},
+        OptionCase{"abc", "ABC abc", true, true, true, {"abc"}},
+        // Global off: the first match only.
+        OptionCase{"\\d", "1 2 3", false, true, false, {"1"}},
+        // Multi-line: ^ and $ at line feeds; otherwise $ only at the very end.
+        OptionCase{"^\\w", "a\nb", false, true, true, {"a", "b"}},
+        OptionCase{"^\\w", "a\nb", false, false, true, {"a"}},
+        OptionCase{"\\w$", "a\nb\n", false, false, true, {}},
+        OptionCase{"\\w$", "a\nb", false, false, true, {"b"}},
+        OptionCase{"\\w$", "a\r\nb", false, true, true, {"b"}},
+        // "." stops at a line feed only.
+        OptionCase{"a.b",
+                   "a\nb a\rb a\x0b"
+                   "b",
+                   false,
+                   true,
+                   true,
+                   {"a\rb",
+                    "a\x0b"
+                    "b"}},
+        // \s is the six ASCII blanks; [\s|\S] is anything.
+        OptionCase{"\\s", " \t\n\r\f\v", false, true, true, {" ", "\t", "\n", "\r", "\f", "\v"}},
+        OptionCase{"x\\sy", "x\xa1\xa1y", false, true, true, {}},  // ideographic space
+        OptionCase{"<[\\s|\\S]*?>", "<a\nb> <|>", false, true, true, {"<a\nb>", "<|>"}},
+        // Escapes: \xhh takes two digits, \uhhhh four.
+        OptionCase{"\\x22(.*?)\\x22", "a=\"1\" b=\"2\"", false, true, true, {"\"1\"", "\"2\""}},
+        OptionCase{"\\x411",
+                   "A1 \x04"
+                   "11",
+                   false,
+                   true,
+                   true,
+                   {"A1"}},
+        OptionCase{"\\u4e2d", "\xd6\xd0", false, true, true, {"\xd6\xd0"}},
+        // Lazy quantifiers take the shortest text.
+        OptionCase{"<b>(.*?)</b>", "<b>1</b><b>2</b>", false, true, true, {"<b>1</b>", "<b>2</b>"}},
+        OptionCase{"<b>(.*)</b>", "<b>1</b><b>2</b>", false, true, true, {"<b>1</b><b>2</b>"}},
+        // Empty matches: the next search starts one character further, ECMAScript's way.
+        OptionCase{"a*?", "aa", false, true, true, {"", "", ""}},
+        OptionCase{"x*", "axb", false, true, true, {"", "x", "", ""}},
+        OptionCase{"", "\xd6\xd0\xce\xc4", false, true, true, {"", "", ""}},
+        // Chinese characters are single characters, and case folding leaves them alone.
+        OptionCase{"^.$", "\xd6\xd0", false, true, true, {"\xd6\xd0"}},
+        OptionCase{"\xd6(.)", "\xd6\xd0", false, true, true, {}},
+        // ECMAScript's empty class and unset back references.
+        OptionCase{"a[]", "a", false, true, true, {}},
+        OptionCase{"a[^]b", "a\nb", false, true, true, {"a\nb"}},
+        OptionCase{"(x)?\\1y", "y", false, true, true, {"y"}}));
+
+TEST(RegexMatcher, ReturnsGbkTextOfChineseMatches) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(Gbk("名称：(.+?)。"), Gbk("名称：流浪地球 體育。名称：經典輯。")));
+    ASSERT_EQ(matcher.MatchCount(), 2);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), Gbk("流浪地球 體育"));
+    EXPECT_EQ(matcher.SubmatchText(2, 1), Gbk("經典輯"));
+}
+
+TEST(RegexMatcher, SubstitutesTheQuoteTokenOnlyWhenAsked) {
+    const std::string pattern = Gbk("href=#引号(.*?)#引号");
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(pattern, "<a href=\"x.html\">", false, true, true, true));
+    EXPECT_EQ(matcher.GetPattern(), "href=\"(.*?)\"");
+    ASSERT_EQ(matcher.MatchCount(), 1);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "x.html");
+
+    ASSERT_TRUE(matcher.Create(pattern, "<a href=\"x.html\">"));
+    EXPECT_EQ(matcher.GetPattern(), pattern);
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    ASSERT_TRUE(matcher.Create(pattern, Gbk("href=#引号y#引号")));
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "y");
+}
+
+TEST(RegexMatcher, InvalidPatternFailsQuietly) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("(\\d)", "1 2"));
+    ASSERT_EQ(matcher.MatchCount(), 2);
+
+    EXPECT_FALSE(matcher.Create("(ab", "ab ab"));
+    EXPECT_EQ(matcher.GetPattern(), "(ab");
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_EQ(matcher.SubmatchCount(), 0);
+    EXPECT_EQ(matcher.MatchText(1), "");
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "");
+    EXPECT_EQ(matcher.Replace("x"), "");
+
+    EXPECT_FALSE(matcher.Create("a)", "a)"));
+    EXPECT_FALSE(matcher.Create("[a", "a"));
+    EXPECT_TRUE(matcher.Create("(a)", "a"));
+    EXPECT_EQ(matcher.MatchCount(), 1);
+}
+
+TEST(RegexMatcher, ReadsSubjectAndPatternUpToTheirFirstZero) {
+    using namespace std::string_view_literals;
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("\\w"sv, "ab\0cd"sv));
+    EXPECT_EQ(Matches(matcher), (Texts{"a", "b"}));
+    ASSERT_TRUE(matcher.Create("b\0c"sv, "abc"));
+    EXPECT_EQ(matcher.GetPattern(), "b");
+    EXPECT_EQ(matcher.MatchCount(), 1);
+}
+
+TEST(RegexMatcher, InvalidGbkInTheSubjectIsReplacedNotFatal) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("<(.)>", "<\x81> <\xff> <a>"));
+    EXPECT_EQ(Matches(matcher), (Texts{"<?>", "<?>", "<a>"}));
+}
+
+TEST(RegexMatcher, RunawayBacktrackingKeepsTheMatchesFoundSoFar) {
+    // Nested quantifiers over 40 letters: without a limit this would not end in our lifetime.
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", "1 2 " + std::string(40, 'a') + " 3"));
+    EXPECT_EQ(Matches(matcher), (Texts{"1", "2"}));
+}
+
+struct ReplaceCase {
+    const char* pattern;
+    const char* subject;
+    bool global;
+    const char* replacement;
+    const char* result;
+};
+
+class Replacements : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(Replacements, ReplaceTheMatches) {
+    const ReplaceCase& c = GetParam();
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, false, true, c.global));
+    EXPECT_EQ(matcher.Replace(c.replacement), c.result) << c.replacement;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, Replacements,
+    ::testing::Values(ReplaceCase{"(\\w)=(\\d)", "a=1 b=2", true, "$2:$1", "1:a 2:b"},
+                      ReplaceCase{"(\\w)=(\\d)", "a=1 b=2", false, "$2:$1", "1:a b=2"},
+                      ReplaceCase{"\\d", "a1b2", true, "[$&]", "a[1]b[2]"},
+                      ReplaceCase{"b", "abc", true, "<$`|$'>", "a<a|c>c"},
+                      ReplaceCase{"b", "abc", true, "$$ $ $x $0 $", "a$ $ $x $0 $c"},
+                      ReplaceCase{"(b)", "abc", true, "$12", "ab2c"},  // no group 12
+                      ReplaceCase{"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", "abcdefghijkl", true,
+                                  "$12$11$1", "lka"},
+                      ReplaceCase{"(x)?b", "abc", true, "[$1]", "a[]c"},
+                      ReplaceCase{"z", "abc", true, "y", "abc"},
+                      ReplaceCase{"", "ab", true, "-", "-a-b-"},
+                      ReplaceCase{"\xd6\xd0", "\xd6\xd0\xce\xc4", true, "\xf3\x77",
+                                  "\xf3\x77\xce\xc4"}));
+
+TEST(RegexMatcher, CreateReplacesEverythingOfTheLastRun) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("(\\d)(\\d)", "12 34 56"));
+    ASSERT_TRUE(matcher.Create("[a-z]", "xy"));
+    EXPECT_EQ(matcher.MatchCount(), 2);
+    EXPECT_EQ(matcher.SubmatchCount(), 0);
+    EXPECT_EQ(matcher.Replace("-"), "--");
+    EXPECT_EQ(matcher.GetPattern(), "[a-z]");
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,162 @@
+#pragma once
+
+// Result pages of the search site's layout, generated for tests and benchmarks, and the
+// pattern that cuts the hits out of them. Everything here is UTF-8, as the site sends it.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel::sample {
+
+// The result pattern: six lines joined by line feeds, the first one empty.
+inline std::string ResultPattern() {
+    const std::vector<std::string_view> lines = {
+        "",
+        R"x(<p class="m-meta">)x",
+        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: (.*?)&nbsp;&nbsp;)x",
+        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;)x",
+        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: <span style="color: green; font-weight:bold;">(.*?)</span> &nbsp;&nbsp;)x",
+        R"x(<a href=\x22(.*?)\x22 alt=\x22.*?(\s\S.*?)\x22>[\s|\S]*?)x",
+    };
+    std::string pattern;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        pattern += i == 0 ? "" : "\n";
+        pattern += lines[i];
+    }
+    return pattern;
+}
+
+// One hit as the result list shows it; `name` is the title without the leading blank that the
+// name cell keeps.
+struct Hit {
+    std::string addedTime;
+    std::string fileCount;
+    std::string fileSize;
+    std::string popularity;
+    std::string speed;
+    std::string infoHash;
+    std::string name;
+
+    // The href value after the page has been percent-decoded.
+    std::string MagnetLink() const { return "magnet:?xt=urn:btih:" + infoHash + "&amp;dn=" + name; }
+    // What capture group g (1 to 7) of the result pattern holds for this hit.
+    std::string Group(int g) const {
+        switch (g) {
+            case 1:
+                return addedTime;
+            case 2:
+                return fileCount;
+            case 3:
+                return fileSize;
+            case 4:
+                return popularity;
+            case 5:
+                return speed;
+            case 6:
+                return MagnetLink();
+            case 7:
+                return " " + name;
+            default:
+                return {};
+        }
+    }
+};
+
+inline std::string Printf(const char* format, int a, int b = 0) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+// A varied, deterministic hit: simplified and traditional Chinese, ASCII, Latin with accents.
+inline Hit MakeHit(int index) {
+    static const std::vector<std::string_view> titles = {
+        "[合集] 流浪地球 2 第%d集 1080p", "經典電影 精選輯 No.%d",
+        "Ubuntu 24.04 Desktop amd64 #%d", "中文字幕 體育 频道 %d 高清",
+        "Café Müller – Pina Bausch %d",
+    };
+    static const std::vector<std::string_view> speeds = {"极快", "快速", "一般", "较慢"};
+    Hit hit;
+    hit.addedTime = Printf("2024-%02d-%02d", 1 + index % 12, 1 + index % 28);
+    hit.fileCount = std::to_string(1 + index % 40);
+    hit.fileSize = Printf("%d.%02d GB", index % 9 + 1, index * 37 % 100);
+    hit.popularity = std::to_string(index * 13 % 5000);
+    hit.speed = std::string(speeds[static_cast<std::size_t>(index) % speeds.size()]);
+    for (int i = 0; i < 5; ++i) {
+        hit.infoHash += Printf("%08X", static_cast<int>((index + 1) * 2654435761u >> i));
+    }
+    std::string title(titles[static_cast<std::size_t>(index) % titles.size()]);
+    hit.name = Printf(title.c_str(), index + 1);
+    return hit;
+}
+
+inline std::vector<Hit> MakeHits(int count) {
+    std::vector<Hit> hits;
+    for (int i = 0; i < count; ++i) {
+        hits.push_back(MakeHit(i));
+    }
+    return hits;
+}
+
+// Every byte of `text` that is no ASCII letter or digit as %XX, as the site writes link names.
+inline std::string PercentEncoded(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        out += plain ? std::string(1, static_cast<char>(c)) : Printf("%%%02X", c);
+    }
+    return out;
+}
+
+// The markup of one hit. The name in the link is percent-encoded, as the site sends it.
+inline std::string HitMarkup(const Hit& hit) {
+    std::string link =
+        "magnet:?xt=urn:btih:" + hit.infoHash + "&amp;dn=" + PercentEncoded(hit.name);
+    return "<div class=\"search-item\">\n"
+           "<div class=\"item-title\"><h3><a href=\"/hash/" +
+           hit.infoHash + ".html\" target=\"_blank\">" + hit.name +
+           "</a></h3></div>\n"
+           "<div class=\"item-list\"><ul>\n"
+           "<li>" +
+           hit.name +
+           "/part 1.mkv&nbsp;<span class=\"lightColor\">700 MB</span></li>\n"
+           "<li>" +
+           hit.name +
+           "/readme.txt&nbsp;<span class=\"lightColor\">2 KB</span></li>\n"
+           "</ul></div>\n"
+           "<div class=\"item-bar\">"
+           "\n<p class=\"m-meta\">\n"
+           "<span class=\"cpill\">添加时间: " +
+           hit.addedTime + "&nbsp;&nbsp;文件数: " + hit.fileCount +
+           "&nbsp;&nbsp;\n"
+           "文件大小: " +
+           hit.fileSize +
+           "&nbsp;&nbsp;\n"
+           "热度: " +
+           hit.popularity +
+           "&nbsp;&nbsp;速度: "
+           "<span style=\"color: green; font-weight:bold;\">" +
+           hit.speed +
+           "</span> &nbsp;&nbsp;\n"
+           "<a href=\"" +
+           link + "\" alt=\"下载 " + hit.name +
+           "\">磁力链接</a></span>\n"
+           "</p>\n</div>\n</div>\n";
+}
+
+// A whole result page around the hits, before percent-decoding.
+inline std::string ResultPage(const std::vector<Hit>& hits) {
+    std::string page =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>搜索结果 - 种子搜索</title>\n</head>\n<body>\n<div class=\"container\">\n";
+    for (const Hit& hit : hits) {
+        page += HitMarkup(hit);
+    }
+    page +=
+        "<div class=\"pager\"><a href=\"/?s=x&p=2\">下一页</a></div>\n</div>\n</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace varnel::sample
