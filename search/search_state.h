@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "search/search_controls.h"
+#include "search/settings.h"
+#include "text/regex_matcher.h"
+
+namespace varnel {
+
+// The current search: the program keeps exactly one, alive from start-up to exit. It holds no
+// keyword: every page load reads the keyword box anew.
+struct SearchState {
+    std::int32_t currentPage = 0;  // the page last requested; 0 before the first search
+    std::string requestUrl;        // the address of the last page load
+    std::string pageText;          // the last page, percent-decoded and in GBK
+    RegexMatcher matcher;
+    // Where page loads go. The program never changes it; tests point it at a loopback server.
+    std::string siteAddress = std::string(SearchSiteAddress);
+};
+
+// The handlers of "搜索", "上一页" and "下一页".
+void StartSearch(SearchState& state, const SearchControls& controls);
+void GoToPreviousPage(SearchState& state, const SearchControls& controls);
+void GoToNextPage(SearchState& state, const SearchControls& controls);
+
+// Empties the result list, fetches the current page for the keyword in the box and fills the
+// list from it. Returns the number of rows added.
+std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls);
+
+// The body of a GET of `address` exactly as the server sent it (no charset conversion), up to its
+// first zero byte; empty when the request cannot be made.
+std::string FetchPageText(const std::string& address);
+
+}  // namespace varnel

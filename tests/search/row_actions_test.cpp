@@ -1,0 +1,105 @@
+#include "search/row_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "search_window.h"
+#include "site_page.h"
+#include "text/regex_matcher.h"
+
+namespace varnel::test {
+namespace {
+
+std::string ClipboardText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+class RowActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SiteHit second;
+        second.href = "magnet:?xt=urn:btih:2222&dn=中文名&tr=udp://t.example:6969";
+        second.alt = "下载 第二个";
+        hits_ = {SiteHit{}, second};
+        FillResultList(matcher_, Gbk(PageHtml(hits_)), controls_.resultList);
+        QGuiApplication::clipboard()->setText(QStringLiteral("old contents"));
+    }
+
+    SearchControls controls_ = BuildSearchWindow();
+    RegexMatcher matcher_;
+    std::vector<SiteHit> hits_;
+};
+
+TEST_F(RowActionsTest, CopyPutsExactlyTheSelectedRowsMagnetLinkOnTheClipboard) {
+    ui::SelectListRow(controls_.resultList, 2);
+    CopySelectedMagnet(controls_);
+    EXPECT_EQ(ClipboardText(), hits_[1].href);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats(),
+              QStringList{QStringLiteral("text/plain")});
+
+    ui::SelectListRow(controls_.resultList, 1);
+    CopySelectedMagnet(controls_);
+    EXPECT_EQ(ClipboardText(), hits_[0].href);
+}
+
+TEST_F(RowActionsTest, CopyWithNoRowSelectedLeavesAnEmptyText) {
+    ASSERT_EQ(ui::GetSelectedListRow(controls_.resultList), 0);
+    CopySelectedMagnet(controls_);
+    EXPECT_EQ(ClipboardText(), "");
+}
+
+TEST_F(RowActionsTest, SetClipboardTextReplacesTheContentsByTheUnicodeText) {
+    EXPECT_TRUE(SetClipboardText(Gbk("磁力 magnet:?dn=體")));
+    EXPECT_EQ(ClipboardText(), "磁力 magnet:?dn=體");
+    EXPECT_TRUE(SetClipboardText(""));
+    EXPECT_EQ(ClipboardText(), "");
+}
+
+// The row menu is modal: the check runs from inside its loop and picks the copy command.
+TEST_F(RowActionsTest, RowMenuOpensOverTheMainWindowAndRunsTheChosenCommand) {
+    int played = 0;
+    ui::AddMenuItem(controls_.rowMenu, Gbk("在线播放视频"), [&played] { ++played; });
+    ui::AddMenuItem(controls_.rowMenu, Gbk("复制下载地址"),
+                    [this] { CopySelectedMagnet(controls_); });
+    ui::SelectListRow(controls_.resultList, 2);
+
+    QObject guard;  // closes a menu that the check below did not find, so no test hangs
+    QTimer::singleShot(5000, &guard, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    QStringList captions;
+    QTimer::singleShot(0, &guard, [&captions] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            captions << action->text();
+        }
+        menu->setActiveAction(menu->actions().value(1));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &enter);
+    });
+    ShowRowMenu(controls_);
+
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral(u"在线播放视频"), QStringLiteral(u"复制下载地址")}));
+    EXPECT_EQ(played, 0);
+    EXPECT_EQ(ClipboardText(), hits_[1].href);
+}
+
+}  // namespace
+}  // namespace varnel::test
