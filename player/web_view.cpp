@@ -94,12 +94,22 @@ struct WebView::State {
     QPointer<QFrame> window;
     QPointer<QWebEngineView> view;
     QMetaObject::Connection windowGone;
+    ui::WindowHandle parent;
     int childId = 0;
+
+    // The toolkit deletes a destroyed window's widgets only when its loop next runs; a browser
+    // in a window that is already destroyed is gone all the same.
+    void DropIfParentDestroyed() {
+        if (window && parent && !ui::IsWindowAlive(parent)) {
+            delete window.data();
+        }
+    }
 
     void ReleaseWindow() {
         QObject::disconnect(windowGone);
         window = nullptr;
         view = nullptr;
+        parent = {};
         childId = 0;
     }
 };
@@ -117,8 +127,13 @@ WebView::~WebView() {
 bool WebView::CreateBrowser(ui::WindowHandle parent, const std::optional<std::string>& address,
                             int x, int y, int width, int height, std::uint32_t extraStyle,
                             std::uint32_t extendedStyle) {
-    return CreateBrowser(ui::WindowWidget(parent), address, x, y, width, height, extraStyle,
-                         extendedStyle);
+    state_->DropIfParentDestroyed();
+    const bool created = CreateBrowser(ui::WindowWidget(parent), address, x, y, width, height,
+                                       extraStyle, extendedStyle);
+    if (created) {
+        state_->parent = parent;
+    }
+    return created;
 }
 
 bool WebView::CreateBrowser(QWidget* parent, const std::optional<std::string>& address, int x,

@@ -1,0 +1,81 @@
+// The close confirmation in the toolkit's message box: its look and the meaning of each answer.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "player/confirm_close.h"
+#include "tests/player/player_test_support.h"
+#include "text/charset.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel {
+namespace {
+
+struct AnswerCase {
+    const char* name;
+    std::function<bool()> answer;
+    std::int32_t expected;
+};
+
+void PrintTo(const AnswerCase& answer, std::ostream* out) {
+    *out << answer.name;
+}
+
+constexpr int kEffectOverMs = 500;
+
+class ConfirmCloseTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
+    const ui::WindowHandle owner = ui::CreateHostWindow({}, Gbk("窗口"), 20, 20, 400, 300, true);
+    const std::string question = Gbk("你真的要关闭播放器吗？");
+
+    std::string text, title, rightCaption, leftCaption;
+    int focused = 0;
+    QRect boxRect;
+    QElapsedTimer opened;
+    test::Script script({
+        {"the box opens", [] { return test::OpenMessageBox() != nullptr; },
+         [&] {
+             text = test::MessageBoxText();
+             title = test::MessageBoxTitle();
+             rightCaption = test::MessageBoxButtonCaption(1);
+             leftCaption = test::MessageBoxButtonCaption(2);
+             focused = test::MessageBoxFocusedButton();
+             opened.start();
+         }},
+        // The box slides into place with its opening effect.
+        {"the opening effect is over", [&] { return opened.elapsed() > kEffectOverMs; },
+         [&] {
+             boxRect = test::OpenMessageBox()->frameGeometry();
+             test::Later([&] { ASSERT_TRUE(GetParam().answer()); });
+         }},
+    });
+
+    EXPECT_EQ(ConfirmClose(owner, question), GetParam().expected);
+
+    EXPECT_EQ(text, "你真的要关闭播放器吗？");
+    EXPECT_EQ(title, "提示：");
+    EXPECT_EQ(rightCaption, "手贱了");
+    EXPECT_EQ(leftCaption, "是的");
+    EXPECT_EQ(focused, 2);
+    EXPECT_EQ(boxRect.center(), ui::WindowWidget(owner)->frameGeometry().center());
+    EXPECT_TRUE(ui::IsWindowAlive(owner)) << "the caller decides what happens to the window";
+    ui::RequestWindowClose(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConfirmCloseTest,
+    testing::Values(AnswerCase{"Yes", [] { return test::ClickMessageBoxButton(2); }, -1},
+                    AnswerCase{"No", [] { return test::ClickMessageBoxButton(1); }, 0},
+                    AnswerCase{"Esc", [] { return test::PressEscInMessageBox(); }, 0}),
+    [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace varnel

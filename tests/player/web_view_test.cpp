@@ -1,0 +1,214 @@
+// The web view on the real web engine: the browser child window, its navigation, its teardown
+// with the parent window, the one-browser rule and what the engine refuses a page.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFrame>
+#include <QPointer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "player/web_view.h"
+#include "tests/player/page_server.h"
+#include "tests/player/player_test_support.h"
+#include "text/charset.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel {
+namespace {
+
+class WebViewTest : public testing::Test {
+  protected:
+    // Each test starts with the counter as the program does.
+    void SetUp() override { InitWebViewModule(); }
+
+    void TearDown() override {
+        for (const ui::WindowHandle window : windows_) {
+            ui::RequestWindowClose(window);
+        }
+        test::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    ui::WindowHandle NewHostWindow() {
+        windows_.push_back(ui::CreateHostWindow({}, Gbk("宿主"), 40, 40, 600, 480, true));
+        return windows_.back();
+    }
+
+    std::string PageAddress(const std::string& hash) const {
+        return server_.Address() + "/okapi.php" + hash;
+    }
+
+    bool ReportArrives(std::size_t count) {
+        return test::WaitUntil([&] { return server_.Reports().size() >= count; });
+    }
+
+    test::PageServer server_;
+    std::vector<ui::WindowHandle> windows_;
+};
+
+struct PlacementCase {
+    const char* name;
+    std::optional<int> width, height;
+    std::uint32_t extendedStyle;
+    QRect expectedRect;
+    bool sunken;
+};
+
+void PrintTo(const PlacementCase& placement, std::ostream* out) {
+    *out << placement.name;
+}
+
+class WebViewPlacementTest : public WebViewTest,
+                             public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(WebViewPlacementTest, MakesChildWindowAtItsRectangleAndLoadsTheAddress) {
+    const PlacementCase& placement = GetParam();
+    const ui::WindowHandle host = NewHostWindow();
+    WebView webView;
+    const std::string address = PageAddress("#!url=placed");
+    const bool created = placement.width
+                             ? webView.CreateBrowser(host, address, 10, 36, *placement.width,
+                                                     *placement.height, 0, placement.extendedStyle)
+                             : webView.CreateBrowser(host, address, 10, 36);
+
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(webView.HoldsWindow());
+    EXPECT_EQ(webView.ChildId(), 501);
+    ASSERT_NE(webView.Window(), nullptr);
+    EXPECT_EQ(webView.Window()->parentWidget(), ui::WindowWidget(host));
+    EXPECT_EQ(webView.Window()->geometry(), placement.expectedRect);
+    EXPECT_TRUE(webView.Window()->isVisible());
+    const auto* frame = qobject_cast<QFrame*>(webView.Window());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->frameShadow() == QFrame::Sunken && frame->frameWidth() > 0, placement.sunken);
+    EXPECT_EQ(webView.View()->geometry(), frame->contentsRect());
+
+    ASSERT_TRUE(ReportArrives(1));
+    EXPECT_EQ(server_.Reports().front(), "#!url=placed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, WebViewPlacementTest,
+    testing::Values(
+        PlacementCase{"DefaultSizeAndEdge", {}, {}, kClientEdge, QRect(10, 36, 400, 300), true},
+        PlacementCase{"PlayerSize", 540, 416, kClientEdge, QRect(10, 36, 540, 416), true},
+        PlacementCase{"NoClientEdge", 540, 416, 0, QRect(10, 36, 540, 416), false}),
+    [](const testing::TestParamInfo<PlacementCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST_F(WebViewTest, WithoutAddressNavigatesNowhere) {
+    WebView idle;
+    ASSERT_TRUE(idle.CreateBrowser(NewHostWindow(), std::nullopt, 10, 36));
+    WebView reference;
+    ASSERT_TRUE(reference.CreateBrowser(NewHostWindow(), PageAddress("#reference"), 10, 36));
+
+    ASSERT_TRUE(ReportArrives(1));
+    EXPECT_TRUE(idle.HoldsWindow());
+    EXPECT_TRUE(idle.View()->url().isEmpty());
+    EXPECT_EQ(server_.Reports(), std::vector<std::string>{"#reference"})
+        << "only the browser given an address loaded the page";
+}
+
+TEST_F(WebViewTest, RefusesSecondBrowserWhileFirstLivesAndCountsEveryAttempt) {
+    const ui::WindowHandle first = NewHostWindow();
+    WebView webView;
+    ASSERT_TRUE(webView.CreateBrowser(first, PageAddress("#first"), 10, 36));
+    const QPointer<QWebEngineView> firstView = webView.View();
+    ASSERT_TRUE(ReportArrives(1));
+
+    EXPECT_FALSE(webView.CreateBrowser(NewHostWindow(), PageAddress("#refused"), 10, 36));
+    EXPECT_EQ(webView.ChildId(), 501) << "the refused attempt leaves the browser held as it was";
+    EXPECT_EQ(webView.View(), firstView.data());
+
+    ui::RequestWindowClose(first);
+    ASSERT_TRUE(test::WaitUntil([&] { return !webView.HoldsWindow(); }));
+    EXPECT_TRUE(firstView.isNull()) << "the view goes with its parent window";
+    EXPECT_EQ(webView.ChildId(), 0);
+    EXPECT_EQ(webView.View(), nullptr);
+
+    ASSERT_TRUE(webView.CreateBrowser(NewHostWindow(), PageAddress("#again"), 10, 36));
+    EXPECT_EQ(webView.ChildId(), 503) << "the refused attempt took 502";
+    ASSERT_TRUE(ReportArrives(2));
+    EXPECT_EQ(server_.Reports(), (std::vector<std::string>{"#first", "#again"}));
+}
+
+TEST_F(WebViewTest, BrowserOfDestroyedWindowIsGoneBeforeItsWidgetsAreDeleted) {
+    const ui::WindowHandle first = NewHostWindow();
+    WebView webView;
+    ASSERT_TRUE(webView.CreateBrowser(first, PageAddress("#first"), 10, 36));
+    const QPointer<QWebEngineView> firstView = webView.View();
+    ASSERT_TRUE(ReportArrives(1));
+
+    // Destroyed at once (no closing effect), its widgets deleted only when a loop runs again.
+    ui::RequestWindowClose(first);
+    ASSERT_FALSE(ui::IsWindowAlive(first));
+
+    ASSERT_TRUE(webView.CreateBrowser(NewHostWindow(), PageAddress("#second"), 10, 36));
+    EXPECT_TRUE(firstView.isNull());
+    EXPECT_EQ(webView.ChildId(), 502);
+    ASSERT_TRUE(ReportArrives(2));
+    EXPECT_EQ(server_.Reports().back(), "#second");
+}
+
+TEST_F(WebViewTest, NavigateLoadsNewDocumentAlsoForFragmentChange) {
+    WebView webView;
+    ASSERT_TRUE(webView.CreateBrowser(NewHostWindow(), PageAddress("#!url=one"), 10, 36));
+    ASSERT_TRUE(ReportArrives(1));
+
+    webView.Navigate(PageAddress("#!url=two"));
+    ASSERT_TRUE(ReportArrives(2));
+    webView.Navigate(PageAddress("#!url=two"));
+    ASSERT_TRUE(ReportArrives(3));
+
+    EXPECT_EQ(server_.Reports(), (std::vector<std::string>{"#!url=one", "#!url=two", "#!url=two"}));
+    EXPECT_EQ(webView.ChildId(), 501);
+}
+
+TEST_F(WebViewTest, PageGetsNoWindowNoPermissionNoDownload) {
+    WebView webView;
+    ASSERT_TRUE(webView.CreateBrowser(NewHostWindow(), PageAddress("#refusals"), 10, 36));
+    ASSERT_TRUE(ReportArrives(1));
+    QWebEnginePage* page = webView.View()->page();
+    QWebEngineProfile* profile = page->profile();
+    EXPECT_TRUE(profile->isOffTheRecord());
+
+    std::optional<QWebEngineDownloadRequest::DownloadState> downloadState;
+    QObject::connect(
+        profile, &QWebEngineProfile::downloadRequested, webView.View(),
+        [&](QWebEngineDownloadRequest* download) { downloadState = download->state(); });
+
+    const char* probes = R"(
+        const report = (text) => fetch('/okapi-report', {method: 'POST', body: text});
+        report('window:' + (window.open('/okapi.php#popup') === null));
+        Notification.requestPermission().then((answer) => report('notification:' + answer));
+        navigator.geolocation.getCurrentPosition(() => report('geolocation:granted'),
+                                                 (error) => report('geolocation:' + error.code));
+    )";
+    page->runJavaScript(QString::fromUtf8(probes));
+    ASSERT_TRUE(ReportArrives(4));
+    std::vector<std::string> answers = server_.Reports();
+    answers.erase(answers.begin());
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{"geolocation:1", "notification:denied", "window:true"}));
+
+    page->runJavaScript(QStringLiteral("location.href = '/download.bin';"));
+    ASSERT_TRUE(test::WaitUntil([&] { return downloadState.has_value(); }));
+    EXPECT_EQ(*downloadState, QWebEngineDownloadRequest::DownloadCancelled);
+    EXPECT_FALSE(QDir(profile->downloadPath()).exists(QStringLiteral("download.bin")));
+    for (const std::string& report : server_.Reports()) {
+        EXPECT_NE(report, "#popup") << "no second window loaded the page";
+    }
+}
+
+}  // namespace
+}  // namespace varnel
