@@ -1,0 +1,145 @@
+#include "app/main_window.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "app/main_window_messages.h"
+#include "app/settings.h"
+#include "player/play_selection.h"
+#include "player/player_window.h"
+#include "search/row_actions.h"
+#include "search/search_controls.h"
+#include "search/search_state.h"
+#include "text/byte_buffer.h"
+#include "text/charset.h"
+
+namespace varnel {
+namespace {
+
+constexpr int kWidth = 460;
+constexpr int kHeight = 310;
+constexpr int kCaptionFlags = ui::kCaptionTitle | ui::kCaptionClose | ui::kCaptionMinimise;
+constexpr int kShowEffect = 7;
+constexpr int kCloseEffect = 2;
+
+constexpr ui::Argb kEditTextColour = 0xFE0088FF;
+constexpr ui::Argb kCaptionColour = 0xC8FFFFFF;
+constexpr ui::Argb kFooterColour = 0xD2000000;
+constexpr ui::Argb kCaptionShadow = 0x3CFF0000;
+constexpr ui::Argb kPageShadow = 0x3CFF8000;
+constexpr int kShadowEffect = 4;
+
+// The whole file, or no bytes when it cannot be read.
+ByteBuffer ReadFileBytes(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    return ByteBuffer(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void CreateSkinnedHost(MainWindow& window) {
+    window.handle = ui::CreateHostWindow({}, Gbk("VarnelBT搜索器"), std::nullopt, std::nullopt,
+                                         kWidth, kHeight, false);
+    // The skin is read relative to the working directory, anew at every start.
+    ui::ApplyWindowSkin(window.handle, ReadFileBytes("res/0.png"), kCaptionFlags);
+}
+
+void CreateKeywordRow(MainWindow& window) {
+    window.keywordEdit = ui::CreateEditBox(window.handle, 70, 40, 180, 24, kEditTextColour);
+    window.searchButton = ui::CreateButton(window.handle, 258, 40, 60, 26, Gbk("搜索"));
+    window.previousPageButton = ui::CreateButton(window.handle, 326, 40, 60, 26, Gbk("上一页"));
+    window.nextPageButton = ui::CreateButton(window.handle, 392, 40, 60, 26, Gbk("下一页"));
+    // The page buttons wait for the first search.
+    ui::SetControlDisabled(window.previousPageButton, true);
+    ui::SetControlDisabled(window.nextPageButton, true);
+}
+
+void CreateLabels(MainWindow& window) {
+    window.footerLabel = ui::CreateLabel(window.handle, 2, 276, 460, 20, FooterText(),
+                                         kFooterColour, {}, 0, ui::kLabelBold, true);
+    const std::string family = Gbk("微软雅黑");
+    window.captionLabel =
+        ui::CreateLabel(window.handle, 10, 40, 100, 20, Gbk("搜索内容："), kCaptionColour, family,
+                        0, ui::kLabelBold, false, kShadowEffect, kCaptionShadow);
+    window.pageLabel =
+        ui::CreateLabel(window.handle, 370, 276, 100, 20, Gbk("当前页数：无"), kCaptionColour,
+                        family, 0, ui::kLabelBold, false, kShadowEffect, kPageShadow);
+}
+
+// The menu commands read the list when they run, so they can be added before the list exists.
+void CreateRowMenu(MainWindow& window, PlaySelection& selection, PlayerWindow& player) {
+    ui::AddMenuItem(window.rowMenu, Gbk("在线播放视频"), [&window, &selection, &player] {
+        PlaySelectedRow(SearchControlsOf(window), selection, player);
+    });
+    ui::AddMenuItem(window.rowMenu, Gbk("复制下载地址"),
+                    [&window] { CopySelectedMagnet(SearchControlsOf(window)); });
+}
+
+void CreateResultList(MainWindow& window) {
+    window.resultList = ui::CreateListView(window.handle, 4, 70, 452, 204, 0);
+    struct Column {
+        const char* caption;
+        int width;
+    };
+    // The magnet link column has no width: the row commands read it, the user does not see it.
+    const Column columns[] = {{"文件名", 136}, {"添加时间", 90}, {"文件数", 50}, {"文件大小", 70},
+                              {"热度", 50},    {"速度", 50},     {"磁力地址", 0}};
+    for (const Column& column : columns) {
+        ui::AddListColumn(window.resultList, Gbk(column.caption), column.width);
+    }
+}
+
+void BindEvents(MainWindow& window, SearchState& search) {
+    ui::SetListRightClickHandler(window.resultList,
+                                 [&window] { ShowRowMenu(SearchControlsOf(window)); });
+    const auto startSearch = [&window, &search] { StartSearch(search, SearchControlsOf(window)); };
+    ui::SetControlEventHandler(window.searchButton, ui::kClickEvent, startSearch);
+    ui::SetControlEventHandler(window.previousPageButton, ui::kClickEvent, [&window, &search] {
+        GoToPreviousPage(search, SearchControlsOf(window));
+    });
+    ui::SetControlEventHandler(window.nextPageButton, ui::kClickEvent, [&window, &search] {
+        GoToNextPage(search, SearchControlsOf(window));
+    });
+    // Enter in the keyword box searches as "搜索" does.
+    ui::SetControlEventHandler(window.keywordEdit, ui::kReturnEvent, startSearch);
+}
+
+void ShowAndHandleMessages(const MainWindow& window) {
+    ui::ShowWindowAnimated(window.handle, kShowEffect);
+    ui::SetCloseAnimation(window.handle, kCloseEffect);
+    ui::SetWindowMessageHandler(window.handle, MainWindowMessageHandler);
+}
+
+}  // namespace
+
+std::string FooterText() {
+    return Gbk(" 官方网站： ") + std::string(ProductSiteAddress) + Gbk("    版本号:1.1");
+}
+
+SearchControls SearchControlsOf(const MainWindow& window) {
+    return SearchControls{
+        .mainWindow = window.handle,
+        .keywordEdit = window.keywordEdit,
+        .searchButton = window.searchButton,
+        .previousPageButton = window.previousPageButton,
+        .nextPageButton = window.nextPageButton,
+        .pageLabel = window.pageLabel,
+        .resultList = window.resultList,
+        .rowMenu = window.rowMenu,
+    };
+}
+
+void BuildMainWindow(MainWindow& window, SearchState& search, PlaySelection& selection,
+                     PlayerWindow& player) {
+    CreateSkinnedHost(window);
+    CreateKeywordRow(window);
+    CreateLabels(window);
+    CreateRowMenu(window, selection, player);
+    CreateResultList(window);
+    BindEvents(window, search);
+    ShowAndHandleMessages(window);
+    ui::RunMessageLoop();
+}
+
+}  // namespace varnel

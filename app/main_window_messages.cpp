@@ -1,0 +1,25 @@
+#include "app/main_window_messages.h"
+
+#include "player/confirm_close.h"
+#include "text/charset.h"
+
+namespace varnel {
+
+std::string MainCloseQuestion() {
+    return Gbk("老衲写的这么辛苦,你真的要\r\n退出程序吗?");
+}
+
+std::int32_t MainWindowMessageHandler(ui::WindowHandle window, std::uint32_t message,
+                                      std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {
+    switch (message) {
+        case ui::kMessageDestroy:
+            ui::PostQuitMessage(0);
+            return ui::kMessageGoOn;
+        case ui::kMessageClose:
+            return ConfirmClose(window, MainCloseQuestion());
+        default:
+            return ui::kMessageGoOn;
+    }
+}
+
+}  // namespace varnel
