@@ -1,0 +1,101 @@
+#pragma once
+
+// A small HTTP test server on 127.0.0.1 with an ephemeral port. One thread accepts connections
+// one after the other; each connection carries one request, whose raw bytes are recorded, and
+// is answered by the handler's scripted reply, sent byte for byte. Plain TCP or TLS.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace varnel::test {
+
+struct ServerReply {
+    // What happens after the bytes are sent.
+    enum class Then {
+        Close,  // an orderly close: the end of a close-delimited body
+        Reset,  // a TCP reset
+        Stall,  // nothing more until the client gives up or the server stops
+    };
+    std::string bytes;
+    Then then = Then::Close;
+};
+
+// Gets the raw request (header block and body), gives the reply.
+using ServerHandler = std::function<ServerReply(const std::string& request)>;
+
+// A certificate chain and its private key, both PEM.
+struct TlsIdentity {
+    std::string certificatePem;
+    std::string privateKeyPem;
+};
+
+class LoopbackServer {
+  public:
+    explicit LoopbackServer(ServerHandler handler, std::optional<TlsIdentity> tls = std::nullopt);
+    // Answers the n-th connection with replies[n], the last reply once they run out.
+    explicit LoopbackServer(std::vector<ServerReply> replies,
+                            std::optional<TlsIdentity> tls = std::nullopt);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return port_; }
+    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
+    std::string Address(std::string_view path = "/") const;
+    // The raw bytes of each request received so far, in order.
+    std::vector<std::string> Requests() const;
+    std::size_t RequestCount() const;
+
+    // A complete response: status line, `headerLines` (each ended by "\r\n"), a Content-Length
+    // line and the body.
+    static std::string Response(int status, std::string_view reason, std::string_view headerLines,
+                                std::string_view body);
+    static ServerReply Reply(int status, std::string_view reason, std::string_view headerLines,
+                             std::string_view body);
+
+  private:
+    class Tls;
+    void Serve();
+    void Answer(int client);
+
+    ServerHandler handler_;
+    std::unique_ptr<Tls> tls_;
+    int listener_ = -1;
+    int wake_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// A certificate authority made for one test run, and identities it issues.
+class TestAuthority {
+  public:
+    TestAuthority();
+    ~TestAuthority();
+    TestAuthority(const TestAuthority&) = delete;
+    TestAuthority& operator=(const TestAuthority&) = delete;
+
+    const std::string& CertificatePem() const { return certificatePem_; }
+    // A server identity for `host` (an IP address or a DNS name) signed by this authority.
+    TlsIdentity Issue(std::string_view host) const;
+
+  private:
+    struct Key;
+    std::unique_ptr<Key> key_;
+    std::string certificatePem_;
+};
+
+// A server identity for `host` that signs itself, trusted by nobody.
+TlsIdentity SelfSignedIdentity(std::string_view host);
+
+}  // namespace varnel::test
