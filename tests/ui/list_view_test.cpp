@@ -1,0 +1,291 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/test_support.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel::ui {
+namespace {
+
+using test::G;
+
+struct Column {
+    const char* caption;
+    int width;
+};
+const Column kColumns[] = {{"文件名", 136}, {"添加时间", 90}, {"文件数", 50}, {"文件大小", 70},
+                           {"热度", 50},    {"速度", 50},     {"磁力地址", 0}};
+
+class ListViewTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        window_ = CreateHostWindow({}, "list", 100, 100, 460, 310, true);
+        list_ = CreateListView(window_, 4, 70, 452, 204, 0);
+        for (const Column& column : kColumns) {
+            AddListColumn(list_, G(column.caption), column.width);
+        }
+    }
+    void TearDown() override {
+        RequestWindowClose(window_);
+        test::WaitUntil([this] { return !IsWindowAlive(window_); });
+    }
+
+    QTreeWidget* View() const { return qobject_cast<QTreeWidget*>(ControlWidget(list_)); }
+    QPoint RowCentre(int row) const {
+        return View()->visualItemRect(View()->topLevelItem(row - 1)).center();
+    }
+    void AddRows(int count) {
+        for (int i = 1; i <= count; ++i) {
+            const int row = AddListRow(list_, G("电影") + std::to_string(i));
+            SetListCellText(list_, row, 7, "magnet:?xt=urn:btih:" + std::to_string(i));
+        }
+    }
+
+    WindowHandle window_;
+    ListView list_;
+};
+
+TEST_F(ListViewTest, ColumnsHaveCaptionsAndWidthsAndZeroHides) {
+    QTreeWidget* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(4, 70, 452, 204));
+    ASSERT_EQ(view->columnCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(view->headerItem()->text(i), QString::fromUtf8(kColumns[i].caption));
+        EXPECT_EQ(view->isColumnHidden(i), kColumns[i].width == 0) << i;
+        if (kColumns[i].width > 0) {
+            EXPECT_EQ(view->header()->sectionSize(i), kColumns[i].width) << i;
+        }
+    }
+    EXPECT_EQ(view->textElideMode(), Qt::ElideRight);
+}
+
+TEST_F(ListViewTest, RowsCountFromOneAndHiddenColumnHoldsText) {
+    EXPECT_EQ(GetListRowCount(list_), 0);
+    EXPECT_EQ(AddListRow(list_, G("第一")), 1);
+    EXPECT_EQ(AddListRow(list_, G("第二")), 2);
+    SetListCellText(list_, 2, 7, G("magnet:?xt=urn:btih:ABC&dn=體育"));
+    SetListCellText(list_, 1, 2, "2024-01-01");
+    EXPECT_EQ(GetListCellText(list_, 1, 1), G("第一"));
+    EXPECT_EQ(GetListCellText(list_, 2, 1), G("第二"));
+    EXPECT_EQ(GetListCellText(list_, 1, 2), "2024-01-01");
+    EXPECT_EQ(GetListCellText(list_, 2, 7), G("magnet:?xt=urn:btih:ABC&dn=體育"));
+    EXPECT_EQ(GetListRowCount(list_), 2);
+}
+
+TEST_F(ListViewTest, RowsInsertedBeforeAPosition) {
+    AddListRow(list_, "a");
+    AddListRow(list_, "c");
+    EXPECT_EQ(AddListRow(list_, "b", 2), 2);
+    EXPECT_EQ(AddListRow(list_, "first", 1), 1);
+    EXPECT_EQ(AddListRow(list_, "end", 99), 5);
+    const std::vector<std::string> expected = {"first", "a", "b", "c", "end"};
+    for (int row = 1; row <= 5; ++row) {
+        EXPECT_EQ(GetListCellText(list_, row, 1), expected[static_cast<std::size_t>(row - 1)]);
+    }
+}
+
+TEST_F(ListViewTest, OutOfRangeCellsReadEmptyAndIgnoreWrites) {
+    AddRows(2);
+    struct Cell {
+        int row, column;
+    };
+    for (const Cell cell : {Cell{0, 1}, Cell{3, 1}, Cell{-1, 1}, Cell{1, 0}, Cell{1, 8}, Cell{0, 0},
+                            Cell{1000, 1000}}) {
+        SetListCellText(list_, cell.row, cell.column, "x");
+        EXPECT_EQ(GetListCellText(list_, cell.row, cell.column), "")
+            << cell.row << "," << cell.column;
+    }
+    EXPECT_EQ(GetListRowCount(list_), 2);
+    EXPECT_EQ(GetListCellText(list_, 1, 1), G("电影1"));
+}
+
+TEST_F(ListViewTest, ClearRemovesEveryRowAndTheSelection) {
+    AddRows(3);
+    SelectListRow(list_, 2);
+    EXPECT_EQ(GetSelectedListRow(list_), 2);
+    ClearListRows(list_);
+    EXPECT_EQ(GetListRowCount(list_), 0);
+    EXPECT_EQ(GetSelectedListRow(list_), 0);
+    EXPECT_EQ(GetListCellText(list_, 1, 1), "");
+    EXPECT_EQ(View()->columnCount(), 7);
+}
+
+TEST_F(ListViewTest, RightPressSelectsTheRowAndReleaseOverItFires) {
+    AddRows(5);
+    int clicks = 0;
+    std::vector<int> selectedWhenFired;
+    SetListRightClickHandler(list_, [&] {
+        ++clicks;
+        selectedWhenFired.push_back(GetSelectedListRow(list_));
+    });
+    QWidget* viewport = View()->viewport();
+    EXPECT_EQ(GetSelectedListRow(list_), 0);
+
+    test::PressAt(viewport, RowCentre(3), 2);
+    EXPECT_EQ(GetSelectedListRow(list_), 3) << "the press selects";
+    EXPECT_EQ(clicks, 0) << "the press does not fire";
+    test::ReleaseAt(viewport, RowCentre(3), 2);
+    EXPECT_EQ(clicks, 1);
+
+    // Pressed on row 2, released over row 4: selected, but no right-click.
+    test::PressAt(viewport, RowCentre(2), 2);
+    test::ReleaseAt(viewport, RowCentre(4), 2);
+    EXPECT_EQ(GetSelectedListRow(list_), 2);
+    EXPECT_EQ(clicks, 1);
+
+    test::ClickAt(viewport, RowCentre(5), 2);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(selectedWhenFired, (std::vector<int>{3, 5}));
+    EXPECT_EQ(GetListCellText(list_, GetSelectedListRow(list_), 7), "magnet:?xt=urn:btih:5");
+}
+
+TEST_F(ListViewTest, RightClickOnTheEmptyAreaClearsTheSelectionAndFires) {
+    AddRows(2);
+    SelectListRow(list_, 1);
+    int clicks = 0;
+    SetListRightClickHandler(list_, [&] { ++clicks; });
+    QWidget* viewport = View()->viewport();
+    test::ClickAt(viewport, QPoint(100, viewport->height() - 5), 2);
+    EXPECT_EQ(GetSelectedListRow(list_), 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ListViewTest, LeftClickSelectsWithoutFiring) {
+    AddRows(3);
+    int clicks = 0;
+    SetListRightClickHandler(list_, [&] { ++clicks; });
+    test::ClickAt(View()->viewport(), RowCentre(2), 1);
+    EXPECT_EQ(GetSelectedListRow(list_), 2);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
+    AddRows(3);
+    SelectListRow(list_, 2);
+    SelectListRow(list_, 4);
+    SelectListRow(list_, -1);
+    EXPECT_EQ(GetSelectedListRow(list_), 2);
+    SelectListRow(list_, 0);
+    EXPECT_EQ(GetSelectedListRow(list_), 0);
+}
+
+TEST_F(ListViewTest, StaleListHandleIsHarmless) {
+    const ListView stale{{424242}};
+    AddListColumn(stale, "x", 10);
+    EXPECT_EQ(AddListRow(stale, "x"), 0);
+    SetListCellText(stale, 1, 1, "x");
+    EXPECT_EQ(GetListCellText(stale, 1, 1), "");
+    EXPECT_EQ(GetListRowCount(stale), 0);
+    EXPECT_EQ(GetSelectedListRow(stale), 0);
+    SelectListRow(stale, 1);
+    ClearListRows(stale);
+    SetListRightClickHandler(stale, [] {});
+}
+
+// --- popup menus -------------------------------------------------------------------------------
+
+QMenu* OpenMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Once the menu is open, chooses an item with the keyboard (Down moves to the next item).
+void ChooseWhenOpen(int downs) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, downs] {
+        QMenu* menu = OpenMenu();
+        if (menu == nullptr || !menu->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        for (int i = 0; i < downs; ++i) {
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        QTest::keyClick(menu, downs < 0 ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    poll->start(10);
+}
+
+TEST_F(ListViewTest, PopupMenuRunsTheChosenItemAfterClosing) {
+    PopupMenu menu;
+    EXPECT_FALSE(menu);
+    std::vector<std::string> log;
+    AddMenuItem(menu, G("在线播放视频"), [&] {
+        log.push_back(OpenMenu() == nullptr ? "play, menu closed" : "play, menu open");
+    });
+    EXPECT_TRUE(menu) << "made on its first item";
+    const PopupMenu first = menu;
+    AddMenuItem(menu, G("复制下载地址"), [&] {
+        log.push_back(OpenMenu() == nullptr ? "copy, menu closed" : "copy, menu open");
+    });
+    EXPECT_EQ(menu, first);
+    auto* widget = qobject_cast<QMenu*>(ControlWidget(menu));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->actions().size(), 2);
+    EXPECT_EQ(widget->actions()[0]->text(), QString::fromUtf8("在线播放视频"));
+    EXPECT_EQ(widget->actions()[1]->text(), QString::fromUtf8("复制下载地址"));
+
+    struct Case {
+        int downs;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {{1, {"play, menu closed"}}, {2, {"copy, menu closed"}}, {-1, {}}};
+    for (const Case& c : cases) {
+        log.clear();
+        ChooseWhenOpen(c.downs);
+        ShowPopupMenu(menu, window_);
+        EXPECT_EQ(log, c.expected) << c.downs;
+    }
+}
+
+TEST_F(ListViewTest, PopupMenuOpensAtTheCursorOrAtTheGivenPoint) {
+    PopupMenu menu;
+    AddMenuItem(menu, "item", [] {});
+    QPoint openedAt;
+    const auto recordAndClose = [&] {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &openedAt] {
+            if (QMenu* open = OpenMenu(); open != nullptr && open->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                openedAt = open->pos();
+                QTest::keyClick(open, Qt::Key_Escape);
+            }
+        });
+        poll->start(10);
+    };
+    QCursor::setPos(200, 150);
+    recordAndClose();
+    ShowPopupMenu(menu, window_);
+    EXPECT_EQ(openedAt, QCursor::pos());
+
+    recordAndClose();
+    ShowPopupMenu(menu, window_, 30, 40);
+    EXPECT_EQ(openedAt, WindowWidget(window_)->mapToGlobal(QPoint(30, 40)));
+}
+
+TEST_F(ListViewTest, RightClickOpensTheRowMenuForTheRowClicked) {
+    AddRows(4);
+    PopupMenu menu;
+    std::string copied;
+    AddMenuItem(menu, G("复制下载地址"),
+                [&] { copied = GetListCellText(list_, GetSelectedListRow(list_), 7); });
+    SetListRightClickHandler(list_, [&] { ShowPopupMenu(menu, window_); });
+    ChooseWhenOpen(1);
+    test::ClickAt(View()->viewport(), RowCentre(3), 2);
+    EXPECT_EQ(copied, "magnet:?xt=urn:btih:3");
+}
+
+}  // namespace
+}  // namespace varnel::ui
