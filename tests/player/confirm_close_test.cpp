@@ -54,7 +54,7 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
         {"the opening effect is over", [&] { return opened.elapsed() > kEffectOverMs; },
          [&] {
              boxRect = test::OpenMessageBox()->frameGeometry();
-             test::Later([&] { ASSERT_TRUE(GetParam().answer()); });
+             ASSERT_TRUE(GetParam().answer());
          }},
     });
 

@@ -66,8 +66,12 @@ struct Script::State {
     std::size_t next = 0;
     QElapsedTimer sinceLastStep;
     QTimer timer;
+    bool actionPending = false;
 
     void Tick() {
+        if (actionPending) {
+            return;
+        }
         if (next >= steps.size()) {
             timer.stop();
             return;
@@ -76,13 +80,23 @@ struct Script::State {
         if (step.due()) {
             ++next;
             sinceLastStep.restart();
-            step.action();
+            RunSoon(step.action);
         } else if (sinceLastStep.elapsed() > std::chrono::milliseconds(kDeadline).count()) {
             std::fprintf(stderr, "step \"%s\" did not come due within the deadline\n",
                          step.name.c_str());
             std::fflush(stderr);
             std::_Exit(EXIT_FAILURE);
         }
+    }
+
+    // Outside the timer's own callback: an action may run a nested loop (a message box, the
+    // player), and a timer does not fire again while its callback runs.
+    void RunSoon(const std::function<void()>& action) {
+        actionPending = true;
+        QTimer::singleShot(0, &timer, [this, action] {
+            actionPending = false;
+            action();
+        });
     }
 };
 

@@ -23,8 +23,9 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 void Later(std::function<void()> action);
 
 // Steps, each run once its condition holds, one after the other, from a timer that keeps ticking
-// inside nested message loops. A step that does not come due within the deadline ends the test
-// program with a message naming it: a loop that nobody ends can not be left any other way.
+// inside nested message loops; an action may itself run a nested loop. A step that does not come
+// due within the deadline ends the test program with a message naming it: a loop that nobody ends
+// can not be left any other way.
 class Script {
   public:
     struct Step {

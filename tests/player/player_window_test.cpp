@@ -1,0 +1,305 @@
+// The player window on the real web engine against a loopback player page: what it shows, the
+// address the page gets, the confirmed close, the nesting of its message loop in the main loop,
+// a second play while it is open, and a new player after the first was closed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "player/play_selection.h"
+#include "player/player_window.h"
+#include "player/settings.h"
+#include "tests/player/page_server.h"
+#include "tests/player/player_test_support.h"
+#include "text/charset.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel {
+namespace {
+
+using Steps = std::vector<test::Script::Step>;
+
+const QRect kPlayerRect(50, 50, 560, 466);
+const QRect kBrowserRect(10, 36, 540, 416);
+constexpr int kEffectOverMs = 600;
+
+class PlayerWindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        // The counter as at the program's start, so that the first browser is 501.
+        InitWebViewModule();
+        player_.siteAddress = server_.Address();
+    }
+
+    void Select(const std::string& name, const std::string& magnetLink) {
+        selection_.name = name;
+        selection_.magnetLink = magnetLink;
+    }
+
+    std::size_t ReportCount() const { return server_.Reports().size(); }
+    std::string LastReport() const { return server_.Reports().back(); }
+    std::string Title() const { return ui::GetWindowTitle(player_.HostWindow()); }
+    QWidget* HostWidget() const { return ui::WindowWidget(player_.HostWindow()); }
+
+    // The player's windows on screen, by their title.
+    int OpenPlayerWindows() const {
+        int count = 0;
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            count += window->isVisible() && window->windowTitle().startsWith("正在播放：") ? 1 : 0;
+        }
+        return count;
+    }
+
+    test::Script::Step AskToClose(std::string name, std::function<bool()> due) {
+        return {std::move(name), std::move(due),
+                [this] { ui::RequestWindowClose(player_.HostWindow()); }};
+    }
+
+    static test::Script::Step Answer(int button) {
+        return {"the close is asked", [] { return test::OpenMessageBox() != nullptr; },
+                [button] { ASSERT_TRUE(test::ClickMessageBoxButton(button)); }};
+    }
+
+    test::PageServer server_;
+    PlaySelection selection_;
+    PlayerWindow player_{selection_};
+};
+
+struct AddressCase {
+    const char* name;
+    const char* hitName;     // UTF-8, written to the selection as GBK
+    const char* magnetLink;  // UTF-8, written to the selection as GBK
+    const char* reportedHash;
+};
+
+void PrintTo(const AddressCase& address, std::ostream* out) {
+    *out << address.name;
+}
+
+class PlayerAddressTest : public PlayerWindowTest,
+                          public testing::WithParamInterface<AddressCase> {};
+
+TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
+    const AddressCase& hit = GetParam();
+    Select(Gbk(hit.hitName), Gbk(hit.magnetLink));
+    std::string title, question;
+    QRect playerRect, browserRect;
+    int childId = 0;
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    test::Script script(Steps{
+        // The window slides into place with its opening effect.
+        AskToClose("the page has reported and the opening effect is over",
+                   [&] {
+                       if (ReportCount() == 0 || sinceOpen.elapsed() < kEffectOverMs) {
+                           return false;
+                       }
+                       title = Title();
+                       playerRect = HostWidget()->geometry();
+                       browserRect = player_.Browser().Window()->geometry();
+                       childId = player_.Browser().ChildId();
+                       return true;
+                   }),
+        {"the close is asked", [] { return test::OpenMessageBox() != nullptr; },
+         [&] {
+             question = test::MessageBoxText();
+             ASSERT_TRUE(test::ClickMessageBoxButton(2));
+         }},
+    });
+
+    player_.OpenPlayer();
+
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(title, Gbk("正在播放：") + Gbk(hit.hitName));
+    EXPECT_EQ(playerRect, kPlayerRect);
+    EXPECT_EQ(browserRect, kBrowserRect);
+    EXPECT_EQ(childId, 501);
+    ASSERT_EQ(ReportCount(), 1u);
+    EXPECT_EQ(LastReport(), hit.reportedHash);
+    EXPECT_EQ(question, "你真的要关闭播放器吗？");
+    EXPECT_FALSE(ui::IsWindowAlive(player_.HostWindow()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, PlayerAddressTest,
+    testing::Values(
+        AddressCase{"MagnetLink", "Big Buck Bunny",
+                    "magnet:?xt=urn:btih:0123456789abcdef0123456789ABCDEF01234567"
+                    "&dn=Big.Buck.Bunny&tr=udp://tracker.example.org:1337/announce",
+                    "#!url=magnet:?xt=urn:btih:0123456789abcdef0123456789ABCDEF01234567"
+                    "&dn=Big.Buck.Bunny&tr=udp://tracker.example.org:1337/announce"},
+        // Every byte from "!" to "z" is passed on. The page sees the fragment in its URL form,
+        // in which the engine escapes " # < > ` and Qt's URL class \ ^ and a "%" that starts no
+        // escape; decoding gives the link back.
+        AddressCase{"PrintableAscii", "ascii",
+                    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+                    "abcdefghijklmnopqrstuvwxyz",
+                    "#!url=!%22%23$%25&'()*+,-./0123456789:;%3C=%3E?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                    "[%5C]%5E_%60abcdefghijklmnopqrstuvwxyz"},
+        // Outside "!" to "z" every byte is escaped; Qt's URL class writes the escaped "~" back
+        // as "~", an equivalent spelling of the same address.
+        AddressCase{"SpacesAndOutsideRange", "two words",
+                    "magnet:?xt=urn:btih:ABC&dn=two words|{x}~",
+                    "#!url=magnet:?xt=urn:btih:ABC&dn=two%20words%7C%7Bx%7D~"},
+        AddressCase{"TraditionalCharacters", "體育頻道 第1集", "magnet:?xt=urn:btih:ABC&dn=體育",
+                    "#!url=magnet:?xt=urn:btih:ABC&dn=%E9%AB%94%E8%82%B2"},
+        AddressCase{"EmptySelection", "", "", "#!url="}),
+    [](const testing::TestParamInfo<AddressCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PlayerWindowTest, CloseIsConfirmedAndRefusalKeepsThePlayerPlaying) {
+    Select("keep", "magnet:?xt=urn:btih:KEEP");
+    bool aliveAfterNo = false, aliveAfterEsc = false;
+    const auto boxGone = [] { return test::OpenMessageBox() == nullptr; };
+    test::Script script(Steps{
+        AskToClose("the page reports its address", [&] { return ReportCount() == 1; }),
+        Answer(1),
+        AskToClose("the box is gone after no",
+                   [&] {
+                       aliveAfterNo = boxGone() && ui::IsWindowAlive(player_.HostWindow()) &&
+                                      player_.Browser().HoldsWindow();
+                       return boxGone();
+                   }),
+        {"the close is asked again", [] { return test::OpenMessageBox() != nullptr; },
+         [] { ASSERT_TRUE(test::PressEscInMessageBox()); }},
+        AskToClose("the box is gone after Esc",
+                   [&] {
+                       aliveAfterEsc = boxGone() && ui::IsWindowAlive(player_.HostWindow()) &&
+                                       player_.Browser().HoldsWindow();
+                       return boxGone();
+                   }),
+        Answer(2),
+    });
+
+    player_.OpenPlayer();
+
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(aliveAfterNo);
+    EXPECT_TRUE(aliveAfterEsc);
+    EXPECT_EQ(ReportCount(), 1u) << "the page played on undisturbed";
+    EXPECT_FALSE(ui::IsWindowAlive(player_.HostWindow()));
+    EXPECT_TRUE(test::WaitUntil([&] { return !player_.Browser().HoldsWindow(); }));
+}
+
+TEST_F(PlayerWindowTest, MainWindowClosedFirstEndsThePlayersLoopOnly) {
+    const ui::WindowHandle mainWindow =
+        ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, true);
+    ui::SetWindowMessageHandler(
+        mainWindow, [](ui::WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t) {
+            if (message == ui::kMessageDestroy) {
+                ui::PostQuitMessage(0);
+            }
+            return ui::kMessageGoOn;
+        });
+    Select("nested", "magnet:?xt=urn:btih:NESTED");
+    bool playerReturned = false;
+    bool playerOpenAfterReturn = false;
+    test::Script script(Steps{
+        {"the main loop runs", [] { return true; },
+         [&] {
+             player_.OpenPlayer();
+             playerReturned = true;
+         }},
+        {"the page reports its address", [&] { return ReportCount() == 1; },
+         [&] { ui::RequestWindowClose(mainWindow); }},
+        AskToClose("the player's loop has ended",
+                   [&] {
+                       playerOpenAfterReturn = ui::IsWindowAlive(player_.HostWindow()) &&
+                                               player_.Browser().HoldsWindow() &&
+                                               HostWidget()->isVisible();
+                       return playerReturned;
+                   }),
+        Answer(2),
+    });
+
+    ui::RunMessageLoop();
+
+    EXPECT_TRUE(script.Finished()) << "the main loop ended only when the player was closed";
+    EXPECT_TRUE(playerReturned);
+    EXPECT_TRUE(playerOpenAfterReturn);
+    EXPECT_FALSE(ui::IsWindowAlive(mainWindow));
+    EXPECT_FALSE(ui::IsWindowAlive(player_.HostWindow()));
+}
+
+TEST_F(PlayerWindowTest, SecondPlayWhileOpenRetargetsTheOpenPlayer) {
+    Select("first", "magnet:?xt=urn:btih:FIRST");
+    ui::WindowHandle firstWindow, windowAfter;
+    bool returnedAtOnce = false;
+    int windowsAfter = 0, childAfter = 0;
+    std::string titleAfter;
+    test::Script script(Steps{
+        {"the first page reports", [&] { return ReportCount() == 1; },
+         [&] {
+             firstWindow = player_.HostWindow();
+             Select("second", "magnet:?xt=urn:btih:SECOND");
+             player_.OpenPlayer();
+             returnedAtOnce = true;
+         }},
+        AskToClose("the second page reports",
+                   [&] {
+                       windowAfter = player_.HostWindow();
+                       titleAfter = Title();
+                       windowsAfter = OpenPlayerWindows();
+                       childAfter = player_.Browser().ChildId();
+                       return ReportCount() == 2;
+                   }),
+        Answer(2),
+    });
+
+    player_.OpenPlayer();
+
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(returnedAtOnce);
+    EXPECT_EQ(windowAfter, firstWindow);
+    EXPECT_EQ(windowsAfter, 1);
+    EXPECT_EQ(titleAfter, Gbk("正在播放：second"));
+    EXPECT_EQ(childAfter, 501) << "the same browser, navigated";
+    EXPECT_EQ(server_.Reports(), (std::vector<std::string>{"#!url=magnet:?xt=urn:btih:FIRST",
+                                                           "#!url=magnet:?xt=urn:btih:SECOND"}));
+}
+
+TEST_F(PlayerWindowTest, NewPlayerAfterCloseGetsNewWindowAndBrowser) {
+    const auto playAndClose = [this](int& childId, QRect& browserRect) {
+        test::Script script(Steps{
+            AskToClose("the page reports its address",
+                       [&] {
+                           childId = player_.Browser().ChildId();
+                           browserRect = player_.Browser().Window()->geometry();
+                           return ReportCount() > 0 && LastReport().ends_with(selection_.name);
+                       }),
+            Answer(2),
+        });
+        player_.OpenPlayer();
+        EXPECT_TRUE(script.Finished());
+    };
+    int firstChild = 0, secondChild = 0;
+    QRect firstRect, secondRect;
+
+    Select("ONE", "magnet:?xt=urn:btih:ONE");
+    playAndClose(firstChild, firstRect);
+    const ui::WindowHandle firstWindow = player_.HostWindow();
+    Select("TWO", "magnet:?xt=urn:btih:TWO");
+    playAndClose(secondChild, secondRect);
+
+    EXPECT_EQ(firstChild, 501);
+    EXPECT_EQ(secondChild, 502);
+    EXPECT_NE(player_.HostWindow(), firstWindow);
+    EXPECT_EQ(secondRect, kBrowserRect);
+    EXPECT_EQ(server_.Reports(), (std::vector<std::string>{"#!url=magnet:?xt=urn:btih:ONE",
+                                                           "#!url=magnet:?xt=urn:btih:TWO"}));
+}
+
+TEST(PlayerPageAddressTest, BuildsOnTheConfiguredSite) {
+    EXPECT_EQ(PlayerPageAddress(PlayerSiteAddress, "magnet:?xt=urn:btih:A B"),
+              std::string(PlayerSiteAddress) + "/okapi.php#!url=magnet:?xt=urn:btih:A%20B");
+    EXPECT_EQ(PlayerWindow(PlaySelection{}).siteAddress, PlayerSiteAddress);
+}
+
+}  // namespace
+}  // namespace varnel
