@@ -173,9 +173,14 @@ std::optional<std::string> ConnectAddress(const std::string& address, bool secur
     if (!IsHostName(host) || port > 65535) {
         return std::nullopt;
     }
-    const bool defaultPort = port == (secure ? 443 : 80);
-    return std::string(secure ? "https://" : "http://") + host +
-           (defaultPort ? std::string() : ":" + std::to_string(port)) + UrlPath(address);
+    std::string connectTo = secure ? "https://" : "http://";
+    connectTo += host;
+    if (port != (secure ? 443 : 80)) {
+        connectTo += ':';
+        connectTo += std::to_string(port);
+    }
+    connectTo += UrlPath(address);
+    return connectTo;
 }
 
 bool IsMovedPermanently(std::string_view rawHeaders) {
