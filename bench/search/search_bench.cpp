@@ -1,0 +1,175 @@
+// The search after the fetch (decoding, matching, filling the list), on pages of typical, large
+// and hostile size, and a whole page load over loopback against a bare libcurl fetch.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "bench/search/hit_pages.h"
+#include "search/result_list.h"
+#include "search/search_state.h"
+#include "tests/net/loopback_server.h"
+#include "tests/search/search_window.h"
+#include "text/regex_matcher.h"
+#include "text/url_codec.h"
+#include "ui/toolkit.h"
+
+namespace varnel::bench {
+namespace {
+
+// What LoadResultPage does with a fetched page: the list emptied, the page decoded, the rows added.
+void DecodeMatchFill(benchmark::State& state, const std::string& body) {
+    const SearchControls controls = test::BuildSearchWindow();
+    RegexMatcher matcher;
+    std::int32_t rows = 0;
+    for (auto _ : state) {
+        ui::ClearListRows(controls.resultList);
+        const std::string pageText = UrlDecode(body, true);
+        rows = FillResultList(matcher, pageText, controls.resultList);
+    }
+    state.counters["rows"] = rows;
+    state.counters["page_bytes"] = static_cast<double>(body.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void BM_TypicalPage(benchmark::State& state) {
+    DecodeMatchFill(state, BenchPage(20));
+}
+BENCHMARK(BM_TypicalPage)->Unit(benchmark::kMillisecond);
+
+void BM_LargePage(benchmark::State& state) {
+    DecodeMatchFill(state, BenchPage(2500));
+}
+BENCHMARK(BM_LargePage)->Unit(benchmark::kMillisecond);
+
+// The three steps of the large page apart, to see where its time goes.
+void BM_LargePageDecode(benchmark::State& state) {
+    const std::string body = BenchPage(2500);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(UrlDecode(body, true));
+    }
+}
+BENCHMARK(BM_LargePageDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LargePageMatch(benchmark::State& state) {
+    const std::string pageText = UrlDecode(BenchPage(2500), true);
+    RegexMatcher matcher;
+    for (auto _ : state) {
+        matcher.Create(ResultPattern(), pageText);
+        benchmark::DoNotOptimize(matcher.MatchCount());
+    }
+}
+BENCHMARK(BM_LargePageMatch)->Unit(benchmark::kMillisecond);
+
+void BM_LargePageCells(benchmark::State& state) {
+    RegexMatcher matcher;
+    matcher.Create(ResultPattern(), UrlDecode(BenchPage(2500), true));
+    for (auto _ : state) {
+        for (std::int32_t match = 1; match <= matcher.MatchCount(); ++match) {
+            for (std::int32_t group = 1; group <= 7; ++group) {
+                benchmark::DoNotOptimize(matcher.SubmatchText(match, group));
+            }
+        }
+    }
+}
+BENCHMARK(BM_LargePageCells)->Unit(benchmark::kMillisecond);
+
+void BM_LargePageListRows(benchmark::State& state) {
+    const SearchControls controls = test::BuildSearchWindow();
+    const std::string cell = Gbk(" 星河远航 Silver Tide 2004 1080p WEB-DL 简体中字");
+    for (auto _ : state) {
+        ui::ClearListRows(controls.resultList);
+        for (int i = 0; i < 2500; ++i) {
+            const int row = ui::AddListRow(controls.resultList, "");
+            for (int column = 1; column <= 7; ++column) {
+                ui::SetListCellText(controls.resultList, row, column, cell);
+            }
+        }
+    }
+}
+BENCHMARK(BM_LargePageListRows)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePage(benchmark::State& state) {
+    DecodeMatchFill(state, HostilePage(5 * 1024 * 1024));
+}
+BENCHMARK(BM_HostilePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The page as a plain libcurl GET fetches it: the floor for any page load.
+std::string BareFetch(const std::string& address) {
+    std::string body;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return body;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// A whole page load from a loopback site (timed), next to a bare fetch of the same page and to
+// FetchPageText alone, in the same run.
+void BM_LoopbackPageLoad(benchmark::State& state) {
+    const std::string page = BenchPage(static_cast<int>(state.range(0)));
+    test::LoopbackServer server([&page](const std::string&) {
+        return test::LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
+    });
+    const SearchControls controls = test::BuildSearchWindow();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    search.currentPage = 1;
+    const std::string address = server.Address("/?s=&p=1");
+
+    using Clock = std::chrono::steady_clock;
+    double bare = 0;
+    double fetch = 0;
+    double load = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(BareFetch(address));
+        const auto fetched = Clock::now();
+        benchmark::DoNotOptimize(FetchPageText(address));
+        const auto loadStart = Clock::now();
+        LoadResultPage(search, controls);
+        const auto loaded = Clock::now();
+        bare += Milliseconds(fetched - start);
+        fetch += Milliseconds(loadStart - fetched);
+        load += Milliseconds(loaded - loadStart);
+        state.SetIterationTime(std::chrono::duration<double>(loaded - loadStart).count());
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bare_curl_ms"] = bare / n;
+    state.counters["fetch_ms"] = fetch / n;
+    state.counters["load_ms"] = load / n;
+    state.counters["fetch_ratio"] = fetch / bare;
+    state.counters["load_ratio"] = load / bare;
+    state.counters["rows"] = ui::GetListRowCount(controls.resultList);
+}
+BENCHMARK(BM_LoopbackPageLoad)->Arg(20)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varnel::bench
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    varnel::ui::InitToolkit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    varnel::ui::ShutdownToolkit();
+    curl_global_cleanup();
+    return 0;
+}
