@@ -1,0 +1,83 @@
+// Measures the time from choosing play (OpenPlayer) to the player page's load finishing, against
+// the loopback page server: the first opening of the run, then later openings. Not a test; run
+//   player_open_measure [later openings]
+// and it prints one line per opening, in milliseconds.
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "player/play_selection.h"
+#include "player/player_window.h"
+#include "player/web_view.h"
+#include "tests/player/page_server.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel {
+namespace {
+
+// Confirms the close question as soon as it is asked.
+void AnswerYesWhenAsked(QTimer& poll) {
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (QWidget* box = ui::ActiveToolkitMessageBox()) {
+            if (auto* yes = box->findChild<QAbstractButton*>("varnelMessageBoxButton2")) {
+                yes->click();
+            }
+        }
+    });
+    poll.start(5);
+}
+
+// One opening: OpenPlayer until loadFinished, then the player is closed. -1 when the page
+// did not load.
+double OpenOnce(PlayerWindow& player) {
+    QElapsedTimer clock;
+    double loadedAfterMs = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWebEngineView* view = player.Browser().View()) {
+            watch.stop();
+            QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
+                loadedAfterMs = ok ? clock.nsecsElapsed() / 1e6 : -1;
+                QTimer::singleShot(0, [&] { ui::RequestWindowClose(player.HostWindow()); });
+            });
+        }
+    });
+    watch.start(0);
+    clock.start();
+    player.OpenPlayer();
+    return loadedAfterMs;
+}
+
+}  // namespace
+}  // namespace varnel
+
+int main(int argc, char** argv) {
+    using namespace varnel;
+    const int laterOpenings = argc > 1 ? std::atoi(argv[1]) : 5;
+    ui::InitToolkit();
+    InitWebViewModule();
+    {
+        test::PageServer server;
+        PlaySelection selection;
+        PlayerWindow player(selection);
+        player.siteAddress = server.Address();
+        QTimer answering;
+        AnswerYesWhenAsked(answering);
+        for (int opening = 0; opening <= laterOpenings; ++opening) {
+            selection.name = "run " + std::to_string(opening);
+            selection.magnetLink = "magnet:?xt=urn:btih:RUN" + std::to_string(opening);
+            std::printf("%s %.1f\n", opening == 0 ? "first" : "later", OpenOnce(player));
+        }
+    }
+    ui::ShutdownToolkit();
+    return 0;
+}
