@@ -134,6 +134,17 @@ TEST_F(SearchTest, FailedFetchLeavesAnEmptyListAndTheLabelNamingThePage) {
     EXPECT_FALSE(PreviousDisabled());
 }
 
+TEST_F(SearchTest, ListIsEmptiedBeforeThePageIsFetched) {
+    server_.Serve(PageHtml({SiteHit{}, SiteHit{}}));
+    StartSearch(state_, controls_);
+    ASSERT_EQ(RowCount(), 2);
+    int rowsDuringFetch = -1;
+    server_.OnRequest([&] { rowsDuringFetch = RowCount(); });  // the GUI thread waits meanwhile
+    GoToNextPage(state_, controls_);
+    EXPECT_EQ(rowsDuringFetch, 0);
+    EXPECT_EQ(RowCount(), 2);
+}
+
 TEST_F(SearchTest, LoadReturnsTheRowsItAdded) {
     server_.Serve(PageHtml({SiteHit{}, SiteHit{}, SiteHit{}}));
     state_.currentPage = 4;
