@@ -1,0 +1,258 @@
+#include "desktop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace varnel::e2e {
+namespace {
+
+constexpr auto kPollInterval = 50ms;
+
+struct PipeCloser {
+    void operator()(FILE* pipe) const { pclose(pipe); }
+};
+
+std::optional<int> DecodeStatus(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return -1;
+}
+
+[[noreturn]] void ExecInDirectory(const std::vector<std::string>& command,
+                                  const std::string& workingDirectory,
+                                  const std::string& outputFile) {
+    if (chdir(workingDirectory.c_str()) != 0) {
+        _exit(126);
+    }
+    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output >= 0) {
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        close(output);
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+std::string SearchCommand(pid_t pid, const std::string& title) {
+    return "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name " +
+           Quoted(title) + " 2>/dev/null | head -n 1";
+}
+
+}  // namespace
+
+std::string Shell(const std::string& command) {
+    std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
+    if (!pipe) {
+        throw std::runtime_error("cannot run: " + command);
+    }
+    std::string output;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+        output.append(buffer, count);
+    }
+    while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back()))) {
+        output.pop_back();
+    }
+    return output;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command,
+                           const std::string& workingDirectory, const std::string& outputFile) {
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        ExecInDirectory(command, workingDirectory, outputFile);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    Stop();
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = DecodeStatus(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return status_;
+}
+
+bool ChildProcess::Running() {
+    return !WaitForExit(0ms).has_value();
+}
+
+void ChildProcess::Stop() {
+    if (pid_ > 0 && Running()) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        status_ = -1;
+    }
+}
+
+std::optional<std::string> FindWindow(pid_t pid, const std::string& title,
+                                      std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::string window = Shell(SearchCommand(pid, title));
+        if (!window.empty()) {
+            return window;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+bool WaitForWindowGone(pid_t pid, const std::string& title, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (Shell(SearchCommand(pid, title)).empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+Geometry WindowGeometry(const std::string& window) {
+    std::istringstream lines(Shell("xdotool getwindowgeometry --shell " + window));
+    Geometry geometry;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(0, equals);
+        const int value = std::stoi(line.substr(equals + 1));
+        if (key == "X") {
+            geometry.x = value;
+        } else if (key == "Y") {
+            geometry.y = value;
+        } else if (key == "WIDTH") {
+            geometry.width = value;
+        } else if (key == "HEIGHT") {
+            geometry.height = value;
+        }
+    }
+    return geometry;
+}
+
+void ClickInWindow(const std::string& window, int x, int y) {
+    // No --sync: it waits for a motion, and there is none when the pointer is already there.
+    Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+          std::to_string(y) + " sleep 0.1 click 1");
+}
+
+void PressKeys(const std::string& window, const std::string& keys) {
+    Shell("xdotool windowfocus --sync " + window + " key --clearmodifiers " + keys);
+}
+
+void TypeText(const std::string& window, const std::string& text) {
+    Shell("xdotool windowfocus --sync " + window + " type --delay 20 " + Quoted(text));
+}
+
+std::string CaptureArea(const std::string& window, const Geometry& area) {
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    return Shell("import -window " + window + " -crop " + crop + " +repage -depth 8 rgb:-");
+}
+
+std::vector<pid_t> Descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> parents{pid};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::ifstream stat(entry.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            // pid (comm) state ppid ...: the command name may hold blanks and parentheses.
+            const auto close = text.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            std::istringstream rest(text.substr(close + 1));
+            std::string state;
+            pid_t ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent) {
+                const pid_t child = std::stoi(name);
+                found.push_back(child);
+                parents.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+std::string ProcessName(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+bool PortAnswers(int port) {
+    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
+    if (socketFd < 0) {
+        return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool answers =
+        connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(socketFd);
+    return answers;
+}
+
+}  // namespace varnel::e2e

@@ -1,0 +1,77 @@
+#pragma once
+
+// Driving the real program on an X display: starting it, finding its windows with xdotool,
+// clicking, typing and taking pictures of window areas with ImageMagick.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::e2e {
+
+using namespace std::chrono_literals;
+
+// Runs a shell command; its standard output with trailing blanks removed.
+std::string Shell(const std::string& command);
+// The text quoted for the shell.
+std::string Quoted(const std::string& text);
+
+// A child process started in a working directory. Killed (by its id) when still running at the
+// end of the object's life.
+class ChildProcess {
+  public:
+    ChildProcess(const std::vector<std::string>& command, const std::string& workingDirectory,
+                 const std::string& outputFile = "/dev/null");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit code once the process has ended within the time, -1 when a signal ended it,
+    // nothing while it still runs.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    bool Running();
+    void Stop();
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The visible top-level window of the process whose title matches the regular expression, once
+// it is there; nothing after the time.
+std::optional<std::string> FindWindow(pid_t pid, const std::string& title,
+                                      std::chrono::milliseconds timeout = 20s);
+// True when no visible window of the process matches any more within the time.
+bool WaitForWindowGone(pid_t pid, const std::string& title,
+                       std::chrono::milliseconds timeout = 10s);
+Geometry WindowGeometry(const std::string& window);
+
+// A click of the left button at a point of the window.
+void ClickInWindow(const std::string& window, int x, int y);
+// Keys (xdotool key names) and text typed into the window that holds the focus, after giving
+// the focus to `window`.
+void PressKeys(const std::string& window, const std::string& keys);
+void TypeText(const std::string& window, const std::string& text);
+
+// The pixels of an area of the window, as raw RGB bytes.
+std::string CaptureArea(const std::string& window, const Geometry& area);
+
+// Ids of the processes whose parent is `pid`, children of children included.
+std::vector<pid_t> Descendants(pid_t pid);
+// The command name (comm) of a process.
+std::string ProcessName(pid_t pid);
+
+bool PortAnswers(int port);
+
+}  // namespace varnel::e2e

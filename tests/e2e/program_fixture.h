@@ -1,0 +1,85 @@
+#pragma once
+
+// The built program started on the X display, with its main window found and the steps of
+// closing it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop.h"
+
+namespace varnel::e2e {
+
+inline const std::string kMainTitle = "VarnelBT搜索器";
+inline const std::string kBoxTitle = "提示：";
+
+// The caption's close button: 30 × 24, 3 px from the top and 4 px from the right edge.
+constexpr int kCloseFromRight = 4 + 15;
+constexpr int kCloseFromTop = 3 + 12;
+// The message box's buttons: 76 × 26, 10 px above its bottom, 14 px from its right edge and
+// 8 px apart; "手贱了" (button 1) stands rightmost, "是的" left of it.
+constexpr int kBoxButtonFromBottom = 10 + 13;
+constexpr int kNoFromRight = 14 + 38;
+constexpr int kYesFromRight = 14 + 76 + 8 + 38;
+
+inline bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveDisplay()) {
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+        }
+    }
+
+    // Starts the program in the directory and waits for its main window.
+    void Start(const std::string& workingDirectory = VARNEL_SOURCE_DIR) {
+        program_.emplace(std::vector<std::string>{VARNEL_PROGRAM}, workingDirectory);
+        const auto window = FindWindow(program_->pid(), kMainTitle);
+        ASSERT_TRUE(window.has_value()) << "no window titled " << kMainTitle;
+        window_ = *window;
+        // Past the opening effect (200 ms).
+        std::this_thread::sleep_for(400ms);
+    }
+
+    void ClickCloseButton() {
+        const Geometry main = WindowGeometry(window_);
+        ClickInWindow(window_, main.width - kCloseFromRight, kCloseFromTop);
+    }
+
+    // The question box, once it is there and its opening effect has ended.
+    std::string WaitForBox() {
+        const auto box = FindWindow(program_->pid(), kBoxTitle, 10s);
+        EXPECT_TRUE(box.has_value()) << "no box titled " << kBoxTitle;
+        std::this_thread::sleep_for(400ms);
+        return box.value_or("");
+    }
+
+    void ClickBoxButton(const std::string& box, int fromRight) {
+        const Geometry geometry = WindowGeometry(box);
+        ClickInWindow(box, geometry.width - fromRight, geometry.height - kBoxButtonFromBottom);
+    }
+
+    void CloseAndConfirm() {
+        ClickCloseButton();
+        const std::string box = WaitForBox();
+        ASSERT_FALSE(box.empty());
+        PressKeys(box, "Return");
+        const auto code = program_->WaitForExit(10s);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after 是的";
+        EXPECT_EQ(*code, 0);
+    }
+
+    std::optional<ChildProcess> program_;
+    std::string window_;
+};
+
+}  // namespace varnel::e2e

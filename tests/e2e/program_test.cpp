@@ -1,0 +1,116 @@
+// The real program on an X display: its window, the close confirmation answered with the mouse
+// and the keyboard, its exit code, and what it starts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_fixture.h"
+
+namespace varnel::e2e {
+namespace {
+
+TEST_F(Program, MainWindowIsTheSizeOfItsLayoutAndCentred) {
+    Start();
+    const Geometry main = WindowGeometry(window_);
+    EXPECT_EQ(main.width, 460);
+    EXPECT_EQ(main.height, 310);
+    // Without a window manager the work area is the whole screen.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    std::istringstream(Shell("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
+    EXPECT_NEAR(main.x, (screenWidth - 460) / 2, 1);
+    EXPECT_NEAR(main.y, (screenHeight - 310) / 2, 1);
+    CloseAndConfirm();
+}
+
+struct Confirmation {
+    const char* name;
+    const char* keys;  // xdotool key names, or nothing for a click on "是的"
+};
+
+class ConfirmedClose : public Program, public ::testing::WithParamInterface<Confirmation> {};
+
+TEST_P(ConfirmedClose, EndsTheProgramWithExitCodeZero) {
+    Start();
+    ClickCloseButton();
+    const std::string box = WaitForBox();
+    ASSERT_FALSE(box.empty());
+    if (GetParam().keys != nullptr) {
+        PressKeys(box, GetParam().keys);
+    } else {
+        ClickBoxButton(box, kYesFromRight);
+    }
+    const auto code = program_->WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ConfirmedClose,
+                         ::testing::Values(Confirmation{"Enter", "Return"},
+                                           Confirmation{"Space", "space"},
+                                           Confirmation{"ClickOnYes", nullptr}),
+                         [](const ::testing::TestParamInfo<Confirmation>& answer) {
+                             return std::string(answer.param.name);
+                         });
+
+class RefusedClose : public Program, public ::testing::WithParamInterface<Confirmation> {};
+
+TEST_P(RefusedClose, KeepsTheWindowAndTheProgramRunning) {
+    Start();
+    const Geometry before = WindowGeometry(window_);
+    ClickCloseButton();
+    const std::string box = WaitForBox();
+    ASSERT_FALSE(box.empty());
+    if (GetParam().keys != nullptr) {
+        PressKeys(box, GetParam().keys);
+    } else {
+        ClickBoxButton(box, kNoFromRight);
+    }
+    EXPECT_TRUE(WaitForWindowGone(program_->pid(), kBoxTitle));
+    std::this_thread::sleep_for(500ms);  // longer than a closing effect
+    EXPECT_TRUE(program_->Running());
+    const auto window = FindWindow(program_->pid(), kMainTitle, 1s);
+    ASSERT_TRUE(window.has_value()) << "the main window is gone";
+    const Geometry after = WindowGeometry(*window);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    CloseAndConfirm();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedClose,
+                         ::testing::Values(Confirmation{"Escape", "Escape"},
+                                           Confirmation{"ClickOnNo", nullptr}),
+                         [](const ::testing::TestParamInfo<Confirmation>& answer) {
+                             return std::string(answer.param.name);
+                         });
+
+TEST_F(Program, StartsWithoutItsSkinInADirectoryWithoutRes) {
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("varnel-e2e-no-skin-" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    Start(empty.string());
+    EXPECT_TRUE(program_->Running());
+    CloseAndConfirm();
+    std::filesystem::remove_all(empty);
+}
+
+// The web engine starts with the player's first browser, not with the program.
+TEST_F(Program, StartsNoWebEngineProcessBeforeThePlayerOpens) {
+    Start();
+    std::this_thread::sleep_for(1s);
+    for (const pid_t child : Descendants(program_->pid())) {
+        EXPECT_NE(ProcessName(child).rfind("QtWebEngine", 0), 0u)
+            << "process " << child << " " << ProcessName(child);
+    }
+    CloseAndConfirm();
+}
+
+}  // namespace
+}  // namespace varnel::e2e
