@@ -353,13 +353,7 @@ std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address) {
     }
 
     rawHeaders = response.headerBlockTooLong ? std::string() : std::move(response.headerBlock);
-    ScanHeaderLines();
-    if (cookies) {
-        MergeCookies(*cookies, receivedCookies);
-    }
-    if (location.empty()) {
-        location = rawHeaders;
-    }
+    ScanResponseHeaders(rawHeaders, cookies, receivedCookies, location);
     return response.complete ? std::move(response.body) : ByteBuffer();
 }
 
@@ -381,7 +375,8 @@ void PageRequest::AppendDefaultHeaders(const std::string& address) {
     }
 }
 
-void PageRequest::ScanHeaderLines() {
+void ScanResponseHeaders(const std::string& rawHeaders, std::optional<std::string>& cookies,
+                         std::string& receivedCookies, std::string& location) {
     receivedCookies.clear();
     location.clear();
     for (const std::string& line : HeaderLines(rawHeaders)) {
@@ -391,6 +386,12 @@ void PageRequest::ScanHeaderLines() {
         if (ContainsText(line, "Set-Cookie")) {
             receivedCookies += TrimBlanks(TextBetween(line, "Set-Cookie:", ";")) + "; ";
         }
+    }
+    if (cookies) {
+        MergeCookies(*cookies, receivedCookies);
+    }
+    if (location.empty()) {
+        location = rawHeaders;
     }
 }
 

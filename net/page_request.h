@@ -83,8 +83,13 @@ struct PageRequest {
   private:
     std::optional<ByteBuffer> RequestOnce(const std::string& address);
     void AppendDefaultHeaders(const std::string& address);
-    void ScanHeaderLines();
     ByteBuffer FinishBody(ByteBuffer body) const;
 };
+
+// What Perform() takes from a response's header block: `location` becomes the value of the last
+// line containing "Location:", else the whole block; `receivedCookies` the name=value part of
+// each Set-Cookie line, each followed by "; "; present `cookies` get the received ones merged in.
+void ScanResponseHeaders(const std::string& rawHeaders, std::optional<std::string>& cookies,
+                         std::string& receivedCookies, std::string& location);
 
 }  // namespace varnel
