@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace varnel {
@@ -63,18 +64,6 @@ class Iconv {
     std::unique_ptr<void, Closer> handle_;
 };
 
-// The code-page route keeps one descriptor per direction and thread: opening one per call would
-// cost more than converting a short text. Absent only when the C library lacks CP936.
-Iconv* GbkDecoder() {
-    thread_local std::optional<Iconv> cd = Iconv::Open(kUtf16Name, kGbkName);
-    return cd ? &*cd : nullptr;
-}
-
-Iconv* GbkEncoder() {
-    thread_local std::optional<Iconv> cd = Iconv::Open(kGbkName, kUtf16Name);
-    return cd ? &*cd : nullptr;
-}
-
 // ---- ASCII runs, copied without a converter
 
 std::size_t SkipAscii(std::string_view text, std::size_t pos) {
@@ -105,50 +94,55 @@ std::size_t SkipAscii(std::u16string_view text, std::size_t pos) {
     return pos;
 }
 
-void AppendWidened(std::string_view ascii, std::u16string& out) {
-    std::size_t start = out.size();
-    out.resize(start + ascii.size());
-    for (std::size_t i = 0; i < ascii.size(); ++i) {
-        out[start + i] = static_cast<char16_t>(ascii[i]);
+bool IsAscii(char c) {
+    return Byte(c) < 0x80;
+}
+bool IsAscii(char16_t unit) {
+    return unit < 0x80;
+}
+
+// Copies an ASCII run, widening or narrowing each unit; returns the end of what was written.
+template <typename From, typename To>
+To* CopyAscii(std::basic_string_view<From> ascii, To* out) {
+    if constexpr (std::is_same_v<From, To>) {
+        std::memcpy(out, ascii.data(), ascii.size() * sizeof(To));
+        return out + ascii.size();
+    } else {
+        for (From unit : ascii) {
+            *out++ = static_cast<To>(unit);
+        }
+        return out;
     }
 }
 
-void AppendNarrowed(std::u16string_view ascii, std::string& out) {
-    std::size_t start = out.size();
-    out.resize(start + ascii.size());
-    for (std::size_t i = 0; i < ascii.size(); ++i) {
-        out[start + i] = static_cast<char>(ascii[i]);
+// The shape of every code-page conversion: runs of ASCII copied as they are, every other
+// character converted by `convertOne(rest, out)`, which writes it and returns the input units
+// it took. `capacity` is the longest result the input can give.
+template <typename To, typename From, typename ConvertOne>
+std::basic_string<To> ConvertCharacters(std::basic_string_view<From> in, std::size_t capacity,
+                                        ConvertOne convertOne) {
+    std::basic_string<To> result(capacity, To{});
+    To* out = result.data();
+    for (std::size_t pos = 0; pos < in.size();) {
+        if (IsAscii(in[pos])) {
+            const std::size_t asciiEnd = SkipAscii(in, pos);
+            out = CopyAscii(in.substr(pos, asciiEnd - pos), out);
+            pos = asciiEnd;
+        } else {
+            pos += convertOne(in.substr(pos), out);
+        }
     }
+    result.resize(static_cast<std::size_t>(out - result.data()));
+    return result;
 }
 
-// ---- GBK through iconv, one replacement per character that stops the converter
+// ---- GBK as glibc's CP936 converter defines it
 
 bool IsGbkLead(unsigned b) {
     return b >= 0x81 && b <= 0xFE;
 }
 bool IsGbkTrail(unsigned b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
-}
-
-// Bytes of the character that starts `bytes`: a lead byte takes a following trail byte along;
-// anything else (a lone lead, 0x80, 0xFF) stands alone, so a quote or an angle bracket after a
-// broken lead byte survives.
-std::size_t GbkCharLength(std::string_view bytes) {
-    return bytes.size() >= 2 && IsGbkLead(Byte(bytes[0])) && IsGbkTrail(Byte(bytes[1])) ? 2 : 1;
-}
-
-std::size_t EndOfNonAsciiRun(std::string_view gbk, std::size_t pos) {
-    while (pos < gbk.size() && Byte(gbk[pos]) >= 0x80) {
-        pos += GbkCharLength(gbk.substr(pos));
-    }
-    return pos;
-}
-
-std::size_t EndOfNonAsciiRun(std::u16string_view utf16, std::size_t pos) {
-    while (pos < utf16.size() && utf16[pos] >= 0x80) {
-        ++pos;
-    }
-    return pos;
 }
 
 bool IsHighSurrogate(char16_t u) {
@@ -158,62 +152,144 @@ bool IsLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+bool IsSurrogate(char16_t u) {
+    return IsHighSurrogate(u) || IsLowSurrogate(u);
+}
+
 std::size_t Utf16CharLength(std::u16string_view units) {
     return units.size() >= 2 && IsHighSurrogate(units[0]) && IsLowSurrogate(units[1]) ? 2 : 1;
 }
 
-// Every byte of `run` gives at most one unit, so the output never runs out of room.
-void DecodeGbkRun(std::string_view run, std::u16string& out) {
-    Iconv* cd = GbkDecoder();
-    std::size_t start = out.size();
-    out.resize(start + run.size());
-    char* const base = reinterpret_cast<char*>(out.data() + start);
-    char* outPtr = base;
-    std::size_t outLeft = run.size() * sizeof(char16_t);
-    const char* in = run.data();
-    std::size_t inLeft = run.size();
-    while (inLeft > 0) {
-        if (cd != nullptr && cd->Convert(in, inLeft, outPtr, outLeft) == 0) {
-            break;
-        }
-        std::memcpy(outPtr, &kReplacementCharacter, sizeof(char16_t));
-        outPtr += sizeof(char16_t);
-        outLeft -= sizeof(char16_t);
-        std::size_t skip = GbkCharLength({in, inLeft});
-        in += skip;
-        inLeft -= skip;
-        if (cd != nullptr) {
-            cd->Reset();
-        }
+// One character through iconv: its converted bytes, or nothing when the converter rejects it
+// (EILSEQ) or finds it incomplete (EINVAL).
+std::optional<std::string> ConvertOne(Iconv& cd, std::string_view in) {
+    char buffer[8];
+    const char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    if (cd.Convert(inPtr, inLeft, outPtr, outLeft) != 0 || inLeft != 0) {
+        cd.Reset();
+        return std::nullopt;
     }
-    out.resize(start + static_cast<std::size_t>(outPtr - base) / sizeof(char16_t));
+    return std::string(buffer, static_cast<std::size_t>(outPtr - buffer));
 }
 
-// Every unit of `run` gives at most two bytes.
-void EncodeGbkRun(std::u16string_view run, std::string& out) {
-    Iconv* cd = GbkEncoder();
-    std::size_t start = out.size();
-    out.resize(start + 2 * run.size());
-    char* const base = out.data() + start;
-    char* outPtr = base;
-    std::size_t outLeft = 2 * run.size();
-    const char* in = reinterpret_cast<const char*>(run.data());
-    std::size_t inLeft = run.size() * sizeof(char16_t);
-    while (inLeft > 0) {
-        if (cd != nullptr && cd->Convert(in, inLeft, outPtr, outLeft) == 0) {
-            break;
+char16_t ToUnit(std::string_view nativeUtf16) {
+    char16_t unit = 0;
+    std::memcpy(&unit, nativeUtf16.data(), sizeof unit);
+    return unit;
+}
+
+// Every GBK character and every BMP character asked of iconv once, on first use. iconv takes
+// some 20 ns a character even over long runs, too slow for whole result pages; a lookup is one.
+class GbkTables {
+  public:
+    static const GbkTables& Get() {
+        static const GbkTables tables;
+        return tables;
+    }
+
+    // The character of a lead and trail byte pair; nothing where CP936 has none.
+    std::optional<char16_t> Decode(unsigned lead, unsigned trail) const {
+        return Present(pairs_[(lead - 0x81) * kTrailSpan + (trail - 0x40)]);
+    }
+    // The character of a single byte of 0x80 or more.
+    std::optional<char16_t> Decode(unsigned single) const {
+        return Present(singles_[single - 0x80]);
+    }
+    // The GBK form of a BMP character: a single byte, or lead << 8 | trail; 0 where GBK lacks it.
+    std::uint16_t Encode(char16_t unit) const { return encoded_[unit]; }
+
+  private:
+    static constexpr std::size_t kTrailSpan = 0xFE - 0x40 + 1;
+
+    GbkTables() {
+        if (std::optional<Iconv> decoder = Iconv::Open(kUtf16Name, kGbkName)) {
+            ReadDecoder(*decoder);
         }
-        *outPtr++ = kDefaultCharacter;
-        --outLeft;
-        std::u16string_view rest(reinterpret_cast<const char16_t*>(in), inLeft / sizeof(char16_t));
-        std::size_t skip = Utf16CharLength(rest) * sizeof(char16_t);
-        in += skip;
-        inLeft -= skip;
-        if (cd != nullptr) {
-            cd->Reset();
+        if (std::optional<Iconv> encoder = Iconv::Open(kGbkName, kUtf16Name)) {
+            ReadEncoder(*encoder);
         }
     }
-    out.resize(start + static_cast<std::size_t>(outPtr - base));
+
+    static std::optional<char16_t> Present(char16_t unit) {
+        return unit != 0 ? std::optional(unit) : std::nullopt;
+    }
+
+    void ReadDecoder(Iconv& cd) {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!IsGbkTrail(trail)) {
+                    continue;
+                }
+                const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+                std::optional<std::string> unit = ConvertOne(cd, {pair, 2});
+                if (unit && unit->size() == sizeof(char16_t) && !IsSurrogate(ToUnit(*unit))) {
+                    pairs_[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = ToUnit(*unit);
+                }
+            }
+        }
+        for (unsigned single = 0x80; single <= 0xFF; ++single) {
+            const char byte = static_cast<char>(single);
+            std::optional<std::string> unit = ConvertOne(cd, {&byte, 1});
+            if (unit && unit->size() == sizeof(char16_t) && !IsSurrogate(ToUnit(*unit))) {
+                singles_[single - 0x80] = ToUnit(*unit);
+            }
+        }
+    }
+
+    void ReadEncoder(Iconv& cd) {
+        for (unsigned code = 0x80; code <= 0xFFFF; ++code) {
+            const auto unit = static_cast<char16_t>(code);
+            if (IsSurrogate(unit)) {
+                continue;
+            }
+            std::optional<std::string> gbk =
+                ConvertOne(cd, {reinterpret_cast<const char*>(&unit), sizeof unit});
+            if (gbk && (gbk->size() == 1 || gbk->size() == 2)) {
+                unsigned value = Byte(gbk->front());
+                encoded_[code] = static_cast<std::uint16_t>(
+                    gbk->size() == 1 ? value : value << 8 | Byte(gbk->back()));
+            }
+        }
+    }
+
+    std::array<char16_t, (0xFE - 0x81 + 1) * kTrailSpan> pairs_{};  // 0: no character
+    std::array<char16_t, 0x80> singles_{};
+    std::array<std::uint16_t, 0x10000> encoded_{};
+};
+
+struct GbkCharacter {
+    char16_t unit;
+    std::size_t length;
+};
+
+// The character that starts `bytes`. A broken one becomes U+FFFD: a lead byte with a trail
+// byte of 0x80 or more is replaced as a pair, a lead byte followed by an ASCII byte alone, so a
+// quote or a letter after it survives.
+GbkCharacter DecodeGbk(const GbkTables& tables, std::string_view bytes) {
+    const unsigned lead = Byte(bytes[0]);
+    const unsigned trail = bytes.size() >= 2 ? Byte(bytes[1]) : 0;
+    if (IsGbkLead(lead) && IsGbkTrail(trail)) {
+        if (std::optional<char16_t> unit = tables.Decode(lead, trail)) {
+            return {*unit, 2};
+        }
+        return {kReplacementCharacter, trail < 0x80 ? 1u : 2u};
+    }
+    return {tables.Decode(lead).value_or(kReplacementCharacter), 1};
+}
+
+char* PutGbk(std::uint16_t code, char* out) {
+    if (code == 0) {
+        *out++ = kDefaultCharacter;
+    } else if (code < 0x100) {
+        *out++ = static_cast<char>(code);
+    } else {
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
+    }
+    return out;
 }
 
 // ---- UTF-8, decoded and encoded here
@@ -227,6 +303,11 @@ struct Utf8Sequence {
 // as a whole maximal subpart, at least its first byte.
 Utf8Sequence DecodeUtf8(std::string_view bytes) {
     const unsigned lead = Byte(bytes[0]);
+    // The common case first: a well-formed three-byte character, Chinese among them.
+    if (bytes.size() >= 3 && lead >= 0xE1 && lead != 0xED && lead <= 0xEF &&
+        (Byte(bytes[1]) & 0xC0) == 0x80 && (Byte(bytes[2]) & 0xC0) == 0x80) {
+        return {(lead & 0x0Fu) << 12 | (Byte(bytes[1]) & 0x3Fu) << 6 | (Byte(bytes[2]) & 0x3Fu), 3};
+    }
     std::size_t trailCount = 0;
     unsigned low = 0x80;
     unsigned high = 0xBF;
@@ -256,18 +337,19 @@ Utf8Sequence DecodeUtf8(std::string_view bytes) {
     return {codePoint, length};
 }
 
-void AppendCodePoint(char32_t codePoint, std::u16string& out) {
+char16_t* PutUtf16(char32_t codePoint, char16_t* out) {
     if (codePoint < 0x10000) {
-        out.push_back(static_cast<char16_t>(codePoint));
-        return;
+        *out++ = static_cast<char16_t>(codePoint);
+        return out;
     }
     codePoint -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+    *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    return out;
 }
 
-void AppendUtf8(char32_t codePoint, std::string& out) {
-    auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
+char* PutUtf8(char32_t codePoint, char* out) {
+    auto put = [&out](char32_t value) { *out++ = static_cast<char>(value); };
     if (codePoint < 0x80) {
         put(codePoint);
     } else if (codePoint < 0x800) {
@@ -283,6 +365,46 @@ void AppendUtf8(char32_t codePoint, std::string& out) {
         put(0x80 | ((codePoint >> 6) & 0x3F));
         put(0x80 | (codePoint & 0x3F));
     }
+    return out;
+}
+
+struct Utf16Sequence {
+    char32_t codePoint;  // U+FFFD for a lone surrogate
+    std::size_t length;
+};
+
+Utf16Sequence DecodeUtf16(std::u16string_view units) {
+    if (Utf16CharLength(units) == 2) {
+        return {0x10000 + ((char32_t{units[0]} - 0xD800) << 10) + (units[1] - 0xDC00u), 2};
+    }
+    return {IsSurrogate(units[0]) ? char32_t{kReplacementCharacter} : char32_t{units[0]}, 1};
+}
+
+// The GBK form of a code point; 0 for one outside the BMP, which GBK never has.
+std::uint16_t EncodeGbk(const GbkTables& tables, char32_t codePoint) {
+    return codePoint < 0x10000 ? tables.Encode(static_cast<char16_t>(codePoint)) : 0;
+}
+
+// UTF-8 straight to GBK and back, without a UTF-16 text in between: the same result as the
+// way through UTF-16, in one pass over a whole page. A character never takes more GBK bytes
+// than UTF-8 bytes, nor more than three UTF-8 bytes for one GBK byte.
+std::string Utf8ToGbkBytes(std::string_view utf8) {
+    const GbkTables& tables = GbkTables::Get();
+    return ConvertCharacters<char>(utf8, utf8.size(), [&tables](std::string_view rest, char*& out) {
+        const Utf8Sequence sequence = DecodeUtf8(rest);
+        out = PutGbk(EncodeGbk(tables, sequence.codePoint), out);
+        return sequence.length;
+    });
+}
+
+std::string GbkToUtf8Bytes(std::string_view gbk) {
+    const GbkTables& tables = GbkTables::Get();
+    return ConvertCharacters<char>(gbk, 3 * gbk.size(),
+                                   [&tables](std::string_view rest, char*& out) {
+                                       const GbkCharacter character = DecodeGbk(tables, rest);
+                                       out = PutUtf8(character.unit, out);
+                                       return character.length;
+                                   });
 }
 
 // ---- composition of a base character and a combining mark, for GBK output
@@ -385,67 +507,41 @@ std::string_view AsText(const ByteBuffer& bytes) {
 }  // namespace
 
 std::u16string GbkToUtf16(std::string_view gbk) {
-    std::u16string out;
-    out.reserve(gbk.size());
-    for (std::size_t pos = 0; pos < gbk.size();) {
-        std::size_t asciiEnd = SkipAscii(gbk, pos);
-        AppendWidened(gbk.substr(pos, asciiEnd - pos), out);
-        std::size_t runEnd = EndOfNonAsciiRun(gbk, asciiEnd);
-        DecodeGbkRun(gbk.substr(asciiEnd, runEnd - asciiEnd), out);
-        pos = runEnd;
-    }
-    return out;
+    const GbkTables& tables = GbkTables::Get();
+    return ConvertCharacters<char16_t>(gbk, gbk.size(),
+                                       [&tables](std::string_view rest, char16_t*& out) {
+                                           const GbkCharacter character = DecodeGbk(tables, rest);
+                                           *out++ = character.unit;
+                                           return character.length;
+                                       });
 }
 
 std::string Utf16ToGbk(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t pos = 0; pos < utf16.size();) {
-        std::size_t asciiEnd = SkipAscii(utf16, pos);
-        AppendNarrowed(utf16.substr(pos, asciiEnd - pos), out);
-        std::size_t runEnd = EndOfNonAsciiRun(utf16, asciiEnd);
-        EncodeGbkRun(utf16.substr(asciiEnd, runEnd - asciiEnd), out);
-        pos = runEnd;
-    }
-    return out;
+    const GbkTables& tables = GbkTables::Get();
+    return ConvertCharacters<char>(utf16, 2 * utf16.size(),
+                                   [&tables](std::u16string_view rest, char*& out) {
+                                       const Utf16Sequence sequence = DecodeUtf16(rest);
+                                       out = PutGbk(EncodeGbk(tables, sequence.codePoint), out);
+                                       return sequence.length;
+                                   });
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        std::size_t asciiEnd = SkipAscii(utf8, pos);
-        AppendWidened(utf8.substr(pos, asciiEnd - pos), out);
-        pos = asciiEnd;
-        if (pos < utf8.size()) {
-            Utf8Sequence sequence = DecodeUtf8(utf8.substr(pos));
-            AppendCodePoint(sequence.codePoint, out);
-            pos += sequence.length;
-        }
-    }
-    return out;
+    return ConvertCharacters<char16_t>(utf8, utf8.size(),
+                                       [](std::string_view rest, char16_t*& out) {
+                                           const Utf8Sequence sequence = DecodeUtf8(rest);
+                                           out = PutUtf16(sequence.codePoint, out);
+                                           return sequence.length;
+                                       });
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t pos = 0; pos < utf16.size();) {
-        std::size_t asciiEnd = SkipAscii(utf16, pos);
-        AppendNarrowed(utf16.substr(pos, asciiEnd - pos), out);
-        pos = asciiEnd;
-        if (pos < utf16.size()) {
-            std::size_t length = Utf16CharLength(utf16.substr(pos));
-            char32_t codePoint = utf16[pos];
-            if (length == 2) {
-                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (utf16[pos + 1] - 0xDC00);
-            } else if (IsHighSurrogate(utf16[pos]) || IsLowSurrogate(utf16[pos])) {
-                codePoint = kReplacementCharacter;
-            }
-            AppendUtf8(codePoint, out);
-            pos += length;
-        }
-    }
-    return out;
+    return ConvertCharacters<char>(utf16, 3 * utf16.size(),
+                                   [](std::u16string_view rest, char*& out) {
+                                       const Utf16Sequence sequence = DecodeUtf16(rest);
+                                       out = PutUtf8(sequence.codePoint, out);
+                                       return sequence.length;
+                                   });
 }
 
 std::u16string ComposeForGbk(std::u16string_view utf16) {
@@ -483,11 +579,11 @@ std::string WideToText(const ByteBuffer& wide, int codePage) {
 }
 
 std::string GbkToUtf8(std::string_view text) {
-    return Utf16ToUtf8(GbkToUtf16(UpToFirstZero(text)));
+    return GbkToUtf8Bytes(UpToFirstZero(text));
 }
 
 std::string Utf8ToGbk(std::string_view text) {
-    return Utf16ToGbk(Utf8ToUtf16(UpToFirstZero(text)));
+    return Utf8ToGbkBytes(UpToFirstZero(text));
 }
 
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes) {
@@ -495,11 +591,13 @@ ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes) {
 }
 
 ByteBuffer Utf8BytesToGbk(const ByteBuffer& bytes) {
-    std::u16string units = Utf8ToUtf16(AsText(bytes));
-    if (std::any_of(units.begin(), units.end(), IsCombiningMark)) {
-        units = ComposeForGbk(units);
+    // Combining marks (U+0300 to U+036F) start with 0xCC or 0xCD in UTF-8.
+    const bool mayHaveMarks = std::any_of(bytes.begin(), bytes.end(),
+                                          [](std::uint8_t b) { return b == 0xCC || b == 0xCD; });
+    if (!mayHaveMarks) {
+        return ToBytes(Utf8ToGbkBytes(AsText(bytes)));
     }
-    return ToBytes(Utf16ToGbk(units));
+    return ToBytes(Utf16ToGbk(ComposeForGbk(Utf8ToUtf16(AsText(bytes)))));
 }
 
 ByteBuffer ConvertEncoding(const ByteBuffer& bytes, const std::string& from,

@@ -7,8 +7,9 @@
 // Substitutions on the code-page route:
 // - a character GBK lacks becomes "?" (one per character, a surrogate pair included);
 // - an invalid UTF-8 sequence becomes U+FFFD, one for each maximal subpart of a valid sequence;
-// - an invalid GBK byte, or an unassigned lead and trail pair, becomes U+FFFD; a lead byte
-//   followed by a byte that cannot be a trail byte is replaced alone, the next byte kept;
+// - an invalid GBK byte, or a lead and trail byte pair that is no character, becomes U+FFFD;
+//   a lead byte followed by an ASCII byte that does not complete it is replaced alone, and the
+//   ASCII byte is kept;
 // - a lone surrogate becomes U+FFFD in UTF-8 and "?" in GBK.
 // Code pages other than 0, 936 and 65001 give an empty result.
 
@@ -47,6 +48,7 @@ inline std::string_view UpToFirstZero(std::string_view text) {
 
 // Unicode forms for code inside the program. These convert every byte or unit of their input,
 // zeros included, with the substitutions above.
+// Always well-formed UTF-16: GBK has only BMP characters, and none is a surrogate.
 std::u16string GbkToUtf16(std::string_view gbk);
 std::string Utf16ToGbk(std::u16string_view utf16);
 std::u16string Utf8ToUtf16(std::string_view utf8);

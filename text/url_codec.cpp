@@ -58,27 +58,29 @@ int DigitValueAt(std::string_view text, std::size_t pos) {
     return pos < text.size() ? kDigitValues[static_cast<unsigned char>(text[pos])] : kNotADigit;
 }
 
+// The result is never longer than the text: written in place, then cut to size.
 std::string PercentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    char* end = out.data();
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const void* found = std::memchr(text.data() + pos, '%', text.size() - pos);
-        std::size_t percent =
-            found != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                : text.size();
-        out.append(text, pos, percent - pos);
+        const auto* found =
+            static_cast<const char*>(std::memchr(text.data() + pos, '%', text.size() - pos));
+        const std::size_t percent =
+            found != nullptr ? static_cast<std::size_t>(found - text.data()) : text.size();
+        std::memcpy(end, text.data() + pos, percent - pos);
+        end += percent - pos;
         if (percent == text.size()) {
             break;
         }
-        int value = 16 * DigitValueAt(text, percent + 1) + DigitValueAt(text, percent + 2);
-        auto decoded = static_cast<unsigned char>(value);
+        const int value = 16 * DigitValueAt(text, percent + 1) + DigitValueAt(text, percent + 2);
+        const auto decoded = static_cast<unsigned char>(value);
         if (decoded != 0) {
-            out.push_back(static_cast<char>(decoded));
+            *end++ = static_cast<char>(decoded);
         }
         pos = percent + 3;
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
