@@ -103,17 +103,18 @@ class Search {
     bool Ready() const { return data_ && context_; }
 
     // The matches from left to right, without overlap; the first only unless `global`. A search
-    // that fails for any reason, a limit reached included, ends the list.
+    // that fails for any reason, a limit reached included, ends the list. The subject comes from
+    // GbkToUtf16 and is well-formed UTF-16, so no search checks it: PCRE2 would otherwise read
+    // the whole rest of the subject on every call, and even a single check of a large page
+    // costs as much as half the matching.
     void FindAll(std::u16string_view subject, bool global, std::size_t groupCount,
                  std::vector<std::size_t>& offsets) {
-        std::uint32_t options = 0;  // the first search checks the subject's UTF-16 once
         for (std::size_t start = 0; start <= subject.size();) {
-            int found = pcre2_match(code_, Units(subject), subject.size(), start, options,
-                                    data_.get(), context_.get());
+            int found = pcre2_match(code_, Units(subject), subject.size(), start,
+                                    PCRE2_NO_UTF_CHECK, data_.get(), context_.get());
             if (found <= 0) {
                 return;
             }
-            options = PCRE2_NO_UTF_CHECK;
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
             std::size_t pairs = static_cast<std::size_t>(found);
             offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);

@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidGbk{"ff 41", "ef bf bd 41"},        // never a GBK byte
                       InvalidGbk{"81 ff 41", "ef bf bd ef bf bd 41"},
                       InvalidGbk{"aa a1 d6 d0", "ef bf bd e4 b8 ad"},  // unassigned pair
-                      InvalidGbk{"81 7f", "ef bf bd 7f"}));
+                      InvalidGbk{"81 7f", "ef bf bd 7f"},
+                      InvalidGbk{"a1 40 41", "ef bf bd 40 41"}));  // unassigned, ASCII trail
 
 TEST(Charset, Utf8BytesToGbkWritesPrecomposedCharacters) {
     struct Case {

@@ -112,38 +112,20 @@ inline std::string PercentEncoded(std::string_view text) {
 
 // The markup of one hit. The name in the link is percent-encoded, as the site sends it.
 inline std::string HitMarkup(const Hit& hit) {
-    std::string link =
+    const std::string link =
         "magnet:?xt=urn:btih:" + hit.infoHash + "&amp;dn=" + PercentEncoded(hit.name);
-    return "<div class=\"search-item\">\n"
-           "<div class=\"item-title\"><h3><a href=\"/hash/" +
-           hit.infoHash + ".html\" target=\"_blank\">" + hit.name +
-           "</a></h3></div>\n"
-           "<div class=\"item-list\"><ul>\n"
-           "<li>" +
-           hit.name +
-           "/part 1.mkv&nbsp;<span class=\"lightColor\">700 MB</span></li>\n"
-           "<li>" +
-           hit.name +
-           "/readme.txt&nbsp;<span class=\"lightColor\">2 KB</span></li>\n"
-           "</ul></div>\n"
-           "<div class=\"item-bar\">"
-           "\n<p class=\"m-meta\">\n"
-           "<span class=\"cpill\">添加时间: " +
-           hit.addedTime + "&nbsp;&nbsp;文件数: " + hit.fileCount +
-           "&nbsp;&nbsp;\n"
-           "文件大小: " +
-           hit.fileSize +
-           "&nbsp;&nbsp;\n"
-           "热度: " +
-           hit.popularity +
-           "&nbsp;&nbsp;速度: "
-           "<span style=\"color: green; font-weight:bold;\">" +
-           hit.speed +
-           "</span> &nbsp;&nbsp;\n"
-           "<a href=\"" +
-           link + "\" alt=\"下载 " + hit.name +
-           "\">磁力链接</a></span>\n"
-           "</p>\n</div>\n</div>\n";
+    std::string markup = "<div class=\"item\">\n";
+    markup += "<h3><a href=\"/h/" + hit.infoHash + "\">" + hit.name + "</a></h3>\n";
+    markup += "<p class=\"m-meta\">\n";
+    markup += "<span>添加时间: " + hit.addedTime + "&nbsp;&nbsp;文件数: " + hit.fileCount +
+              "&nbsp;&nbsp;\n";
+    markup += "文件大小: " + hit.fileSize + "&nbsp;&nbsp;\n";
+    markup += "热度: " + hit.popularity + "&nbsp;&nbsp;速度: ";
+    markup +=
+        "<span style=\"color: green; font-weight:bold;\">" + hit.speed + "</span> &nbsp;&nbsp;\n";
+    markup += "<a href=\"" + link + "\" alt=\"下载 " + hit.name + "\">磁力链接</a></span>\n";
+    markup += "</p>\n</div>\n";
+    return markup;
 }
 
 // A whole result page around the hits, before percent-decoding.
