@@ -140,6 +140,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "X-Extra: 1\r\nReferer: $URL\r\nAccept: */*" + kLanguageAndType}),
     [](const testing::TestParamInfo<HeaderCase>& param) { return param.param.name; });
 
+TEST(PageRequestWireTest, ThePathGoesOutAsItIs) {
+    LoopbackServer server({Ok("x")});
+    Request(server.Address("/x/../y/./z?q=%41&r=\xD6\xD0")).Perform();
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(server.Requests()[0].starts_with("GET /x/../y/./z?q=%41&r=\xD6\xD0 HTTP/1.1\r\n"));
+}
+
+TEST(PageRequestWireTest, AStrayLineBreakStartsNoHeaderLineOfItsOwn) {
+    LoopbackServer server({Ok("x")});
+    PageRequest request = Request(server.Address("/"));
+    request.cookies = "a=1\rX-Injected: 1";
+    request.headers = "X-A: 1\nX-B: 2";
+    request.Perform();
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const std::string sent = HeadOf(server.Requests()[0]);
+    EXPECT_EQ(LinesNamed(sent, "X-A"), std::vector<std::string>{"X-A: 1X-B: 2"});
+    EXPECT_EQ(LinesNamed(sent, "Cookie"), std::vector<std::string>{"Cookie: a=1X-Injected: 1"});
+}
+
 TEST(PageRequestAgentTest, AUserAgentLineInAnyCaseGivesTheAgent) {
     for (const std::string line : {"uSeR-aGeNt:  Agent 7 ", "User-Agent:Agent 7"}) {
         LoopbackServer server({Ok("x")});
@@ -449,9 +468,12 @@ std::string ResponseWithHeaderBlockOf(std::size_t length) {
 TEST(PageRequestHeaderBlockTest, ABlockOf4999CharactersIsKept) {
     LoopbackServer server({ServerReply{ResponseWithHeaderBlockOf(4999)}});
     PageRequest request = Request(server.Address("/"));
+    request.cookies = "";
     EXPECT_EQ(Text(request.Perform()), "body");
     EXPECT_EQ(request.rawHeaders.size(), 4999u);
-    EXPECT_EQ(request.receivedCookies, "t=1; ");
+    EXPECT_TRUE(request.rawHeaders.starts_with("HTTP/1.1 200 OK\r\nX-Pad: p"));
+    EXPECT_TRUE(request.rawHeaders.ends_with("\r\nContent-Length: 4\r\n"));
+    EXPECT_EQ(request.cookies, "t=1");
 }
 
 TEST(PageRequestHeaderBlockTest, ABlockOf5000CharactersCountsAsNone) {
