@@ -34,6 +34,7 @@ class WebView {
     // Makes the browser child window at (x, y) of `parent` and navigates it to `address` when one
     // is given. False when this web view still holds a browser or the parent is gone; the child
     // identifier counter advances in every case. The browser is destroyed with its parent.
+    // Of the style bits only the client edge (a sunken frame) means anything to this browser.
     bool CreateBrowser(ui::WindowHandle parent, const std::optional<std::string>& address, int x,
                        int y, int width = 400, int height = 300, std::uint32_t extraStyle = 0,
                        std::uint32_t extendedStyle = kClientEdge);
