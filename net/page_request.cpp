@@ -276,6 +276,46 @@ class Transfer {
     Slist headerList_;
 };
 
+// What goes on the wire: verb, agent, header lines, body.
+void SetRequest(Transfer& transfer, const PageRequest& request, const std::string& agent) {
+    transfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+    transfer.Set(CURLOPT_PATH_AS_IS, 1L);
+    transfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    transfer.Set(CURLOPT_USERAGENT, agent.c_str());
+    transfer.SetHeaderLines(request.headers);
+    if (request.method != 1) {
+        transfer.Set(CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    static constexpr char kNoBytes[] = "";
+    const ByteBuffer& body = request.postBytes;
+    transfer.Set(CURLOPT_POST, 1L);
+    transfer.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    transfer.Set(CURLOPT_POSTFIELDS,
+                 body.empty() ? kNoBytes : reinterpret_cast<const char*>(body.data()));
+}
+
+// How the client behaves: cookie store, redirects, proxy, time limits, trust.
+void SetPolicy(Transfer& transfer, const PageRequest& request, bool secure) {
+    if (!request.cookies) {
+        transfer.Set(CURLOPT_SHARE, Curl().CookieStore());
+        transfer.Set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
+    }
+    transfer.Set(CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
+    transfer.Set(CURLOPT_MAXREDIRS, kMaxAutomaticRedirects);
+    transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    // An empty proxy also keeps libcurl from taking one from the environment.
+    transfer.Set(CURLOPT_PROXY, request.proxy && !secure ? request.proxy->c_str() : "");
+    transfer.Set(CURLOPT_NOSIGNAL, 1L);
+    transfer.Set(CURLOPT_CONNECTTIMEOUT_MS,
+                 static_cast<long>(request.transport.connectTimeout.count()));
+    transfer.GiveUpAfterStall(request.transport.stallLimit);
+    if (const std::optional<std::string>& trusted = request.transport.trustedCertificates) {
+        curl_blob blob{const_cast<char*>(trusted->data()), trusted->size(), CURL_BLOB_COPY};
+        transfer.Set(CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
+
 }  // namespace
 
 ByteBuffer PageRequest::Perform() {
@@ -294,12 +334,10 @@ ByteBuffer PageRequest::Perform() {
 }
 
 std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address) {
-    const bool post = method == 1;
     const std::string agent = AgentFrom(headers);
-    CURLSH* cookieStore = Curl().CookieStore();
     Easy easy(curl_easy_init());
     Url target(curl_url());
-    if (!easy || !target || cookieStore == nullptr) {
+    if (!easy || !target || Curl().CookieStore() == nullptr) {
         return std::nullopt;
     }
     const bool secure = IsSecure(address);
@@ -309,49 +347,17 @@ std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address) {
         return std::nullopt;  // no request line can be made of this path
     }
     AppendDefaultHeaders(address);
-    if (post && postBytes.empty()) {
+    if (method == 1 && postBytes.empty()) {
         postBytes = ToBytes(postText);
     }
 
     Response response;
     if (connectAddress) {
         Transfer transfer(std::move(easy), std::move(target));
-        transfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-        transfer.Set(CURLOPT_PATH_AS_IS, 1L);
-        transfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        transfer.Set(CURLOPT_NOSIGNAL, 1L);
-        transfer.Set(CURLOPT_USERAGENT, agent.c_str());
-        transfer.SetHeaderLines(headers);
-        if (post) {
-            static constexpr char kNoBytes[] = "";
-            transfer.Set(CURLOPT_POST, 1L);
-            transfer.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBytes.size()));
-            transfer.Set(CURLOPT_POSTFIELDS, postBytes.empty()
-                                                 ? kNoBytes
-                                                 : reinterpret_cast<const char*>(postBytes.data()));
-        } else {
-            transfer.Set(CURLOPT_HTTPGET, 1L);
-        }
-        if (!cookies) {
-            transfer.Set(CURLOPT_SHARE, cookieStore);
-            transfer.Set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
-        }
-        transfer.Set(CURLOPT_FOLLOWLOCATION, noRedirect ? 0L : 1L);
-        transfer.Set(CURLOPT_MAXREDIRS, kMaxAutomaticRedirects);
-        transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-        transfer.Set(CURLOPT_PROXY, proxy && !secure ? proxy->c_str() : "");
-        transfer.Set(CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(transport.connectTimeout.count()));
-        transfer.GiveUpAfterStall(transport.stallLimit);
-        curl_blob trusted{};
-        if (transport.trustedCertificates) {
-            trusted = {transport.trustedCertificates->data(), transport.trustedCertificates->size(),
-                       CURL_BLOB_COPY};
-            transfer.Set(CURLOPT_CAINFO_BLOB, &trusted);
-        }
+        SetRequest(transfer, *this, agent);
+        SetPolicy(transfer, *this, secure);
         response = transfer.Run();
     }
-
     rawHeaders = response.headerBlockTooLong ? std::string() : std::move(response.headerBlock);
     ScanResponseHeaders(rawHeaders, cookies, receivedCookies, location);
     return response.complete ? std::move(response.body) : ByteBuffer();
