@@ -4,6 +4,10 @@
 // Two routes: the code-page route (through UTF-16, never fails, substitutes what it cannot
 // convert) and the iconv route (ConvertEncoding, empty result on any error).
 //
+// The code-page route maps characters exactly as glibc's "CP936" converter does: on first use
+// it asks iconv for every GBK byte pair and every BMP character once (some 20 ms) and keeps the
+// answers in tables, so that whole pages convert at table speed. It is safe from any thread.
+//
 // Substitutions on the code-page route:
 // - a character GBK lacks becomes "?" (one per character, a surrogate pair included);
 // - an invalid UTF-8 sequence becomes U+FFFD, one for each maximal subpart of a valid sequence;
