@@ -1,6 +1,8 @@
 #include "search/search_state.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "net/page_request.h"
 #include "search/result_list.h"

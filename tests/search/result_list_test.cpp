@@ -16,14 +16,21 @@ namespace varnel::test {
 namespace {
 
 TEST(ResultPattern, IsSixLinesOf273CharactersStartingWithALineFeed) {
-    const std::string& pattern = ResultPattern();
-    EXPECT_EQ(pattern.size(), 273u);
-    EXPECT_EQ(pattern.front(), '\n');
-    EXPECT_NE(pattern.back(), '\n');
-    EXPECT_EQ(std::count(pattern.begin(), pattern.end(), '\n'), 5);
-    EXPECT_NE(pattern.find("<p class=\"m-meta\">\n"), std::string::npos);
-    EXPECT_NE(pattern.find(R"(<a href=\x22(.*?)\x22 alt=\x22.*?(\s\S.*?)\x22>[\s|\S]*?)"),
-              std::string::npos);
+    const std::vector<std::string> lines = {
+        "",
+        "<p class=\"m-meta\">",
+        "[\\s|\\S]*?: (.*?)&nbsp;&nbsp;[\\s|\\S]*?: (.*?)&nbsp;&nbsp;",
+        "[\\s|\\S]*?: (.*?)&nbsp;&nbsp;",
+        "[\\s|\\S]*?: (.*?)&nbsp;&nbsp;[\\s|\\S]*?: <span style=\"color: green; "
+        "font-weight:bold;\">(.*?)</span> &nbsp;&nbsp;",
+        "<a href=\\x22(.*?)\\x22 alt=\\x22.*?(\\s\\S.*?)\\x22>[\\s|\\S]*?",
+    };
+    std::string joined = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        joined += "\n" + lines[i];
+    }
+    EXPECT_EQ(ResultPattern().size(), 273u);
+    EXPECT_EQ(ResultPattern(), joined);
 }
 
 TEST(ResultPattern, HasSevenGroups) {
