@@ -10,8 +10,8 @@
 namespace varnel {
 namespace {
 
-// Bounds on one search, far above what a result page needs (a few thousand steps per hit) and
-// reached in well under a second by a pattern that backtracks without end.
+// Bounds on one search: far above what a hit of a result page needs, and reached within about
+// 50 ms (JIT) or half a second (interpreter) by a pattern that backtracks without end.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::size_t kJitStackStart = 64 * 1024;
