@@ -159,6 +159,22 @@ TEST_F(WebViewTest, BrowserOfDestroyedWindowIsGoneBeforeItsWidgetsAreDeleted) {
     EXPECT_EQ(server_.Reports().back(), "#second");
 }
 
+TEST_F(WebViewTest, DestroyedWebViewTearsDownItsBrowserAndLeavesTheWindow) {
+    const ui::WindowHandle host = NewHostWindow();
+    QPointer<QWidget> browserWindow;
+    QPointer<QWebEngineView> view;
+    {
+        WebView webView;
+        ASSERT_TRUE(webView.CreateBrowser(host, PageAddress("#exit"), 10, 36));
+        browserWindow = webView.Window();
+        view = webView.View();
+        ASSERT_TRUE(ReportArrives(1));
+    }
+    EXPECT_TRUE(browserWindow.isNull());
+    EXPECT_TRUE(view.isNull());
+    EXPECT_TRUE(ui::IsWindowAlive(host));
+}
+
 TEST_F(WebViewTest, NavigateLoadsNewDocumentAlsoForFragmentChange) {
     WebView webView;
     ASSERT_TRUE(webView.CreateBrowser(NewHostWindow(), PageAddress("#!url=one"), 10, 36));
