@@ -13,6 +13,7 @@
 #include "search/search_state.h"
 #include "tests/net/loopback_server.h"
 #include "tests/search/search_window.h"
+#include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
 #include "ui/toolkit.h"
