@@ -141,5 +141,19 @@ TEST_F(FillResultListTest, PagesWithoutHitsGiveNoRows) {
     }
 }
 
+// Paragraphs that open a hit and never complete it make the engine search far; it gives up on
+// them without losing the hit before them.
+TEST_F(FillResultListTest, HitsBeforeAStretchOfUnfinishedHitsAreKept) {
+    std::string page = HitHtml(SiteHit{});
+    while (page.size() < 1024 * 1024) {
+        page +=
+            "<p class=\"m-meta\">\n添加时间: 2024-01-01&nbsp;&nbsp;文件数: 1&nbsp;&nbsp;\n"
+            "文件大小: 1 GB&nbsp;&nbsp;\n热度: 5&nbsp;&nbsp;速度: <b>慢</b>\n</p>\n";
+    }
+    EXPECT_GE(Fill(page), 1);
+    ASSERT_GE(RowCount(), 1);
+    EXPECT_EQ(Row(1), ExpectedRow(SiteHit{}, " 星河远航 Silver Tide 1080p"));
+}
+
 }  // namespace
 }  // namespace varnel::test
