@@ -606,6 +606,12 @@ TEST_F(PageRequestTlsTest, AVerifiedServerAnswersOverHttp11) {
     EXPECT_TRUE(request.rawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
+TEST_F(PageRequestTlsTest, TheSchemeIsTestedWithoutRegardToCase) {
+    LoopbackServer server({Ok("secure")}, authority_.Issue("127.0.0.1"));
+    const std::string address = "HTTPS://127.0.0.1:" + std::to_string(server.Port()) + "/s";
+    EXPECT_EQ(Text(Trusting(address).Perform()), "secure");
+}
+
 TEST_F(PageRequestTlsTest, UnverifiableServersGiveAnEmptyBody) {
     struct Case {
         const char* name;
@@ -662,6 +668,16 @@ TEST_F(PageRequestTlsTest, AStalledHandshakeEndsAtTheConnectLimit) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Text(request.Perform()), "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST_F(PageRequestTlsTest, TheStallLimitWaitsForTheConnection) {
+    LoopbackServer silent({ServerReply{"", ServerReply::Then::Stall}});
+    PageRequest request = Trusting("https://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+    request.transport.connectTimeout = 2s;
+    request.transport.stallLimit = 200ms;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Text(request.Perform()), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1500ms);  // the handshake had 2 s
 }
 
 }  // namespace
