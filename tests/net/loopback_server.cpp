@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <stdexcept>
@@ -69,7 +70,17 @@ std::size_t ContentLength(const std::string& head) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     const std::size_t at = lower.find("\r\ncontent-length:");
-    return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
+    if (at == std::string::npos) {
+        return 0;
+    }
+    std::size_t length = 0;
+    std::size_t digit = lower.find_first_not_of(' ', at + 17);
+    for (; digit < lower.size() && std::isdigit(static_cast<unsigned char>(lower[digit]));
+         ++digit) {
+        length =
+            std::min(length * 10 + static_cast<std::size_t>(lower[digit] - '0'), kLargestRequest);
+    }
+    return length;
 }
 
 BioPtr MemoryBio(const std::string& text) {
