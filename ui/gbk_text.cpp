@@ -1,19 +1,21 @@
 #include "ui/gbk_text.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <string_view>
+
+#include "text/charset.h"
 
 namespace varnel::ui::detail {
 
+// The system's own converter, so that a text crosses this boundary exactly as every other part
+// converts it: a character GBK lacks becomes "?", never a GB18030 four-byte sequence that the
+// rest of the system would read as invalid bytes.
 QString FromGbk(const std::string& text) {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return QString::fromStdU16String(GbkToUtf16(text));
 }
 
 std::string ToGbk(const QString& text) {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(text);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return Utf16ToGbk(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace varnel::ui::detail

@@ -55,7 +55,7 @@ HostWindow::HostWindow(std::uint32_t id, QWidget* parent)
     setFont(ToolkitFont({}));
 }
 
-void HostWindow::applySkin(const QPixmap& skin, int captionFlags) {
+void HostWindow::applySkin(const Skin& skin, int captionFlags) {
     skin_ = skin;
     captionFlags_ = captionFlags;
     backgroundCache_ = QImage();

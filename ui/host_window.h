@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/skin_painter.h"
 #include "ui/toolkit.h"
 
 namespace varnel::ui::detail {
@@ -24,8 +25,8 @@ class HostWindow : public QWidget {
     WindowHandle handle() const { return WindowHandle{id_}; }
     bool isDestroyed() const { return destroyed_; }
 
-    void applySkin(const QPixmap& skin, int captionFlags);
-    const QPixmap& skin() const { return skin_; }
+    void applySkin(const Skin& skin, int captionFlags);
+    const Skin& skin() const { return skin_; }
     int captionFlags() const { return captionFlags_; }
 
     void setMessageHandler(MessageHandler handler);
@@ -58,7 +59,7 @@ class HostWindow : public QWidget {
     int titleLeft() const;
 
     std::uint32_t id_;
-    QPixmap skin_;
+    Skin skin_;
     int captionFlags_ = 0;
     MessageHandler handler_;
     int closeEffect_ = 0;

@@ -46,8 +46,7 @@ QTreeWidget {
     selection-color: white;
     outline: 0;
 }
-QTreeWidget::item { padding: 0 2px; height: 20px; }
-QTreeWidget::item:selected { background: #2f8fd8; color: white; }
+QTreeWidget::item { height: 20px; }
 QTreeWidget:disabled { color: rgba(23, 50, 77, 110); }
 QHeaderView::section {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8fc, stop:1 #d6e4f0);

@@ -2,39 +2,64 @@
 
 #include <qdrawutil.h>
 #include <QLinearGradient>
-#include <QMargins>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::ui::detail {
 namespace {
 
-// Where the skin picture's corners end: the caption and the band below it on top, the footer band
-// at the bottom. res/0.png is drawn to these margins (tools/make-skin.py).
-constexpr QMargins kSkinMargins(16, 76, 16, 40);
+constexpr QMargins kWindowSkinMargins(16, 76, 16, 40);
+// Rows of the window skin a dialog takes: the caption band and the band below it, down to just
+// above the light panel.
+constexpr int kDialogSkinRows = 62;
+constexpr int kBorderRows = 2;
 
-QMargins MarginsFitting(const QSize& size) {
+// The margins, made smaller where they would not leave a middle part in `size`.
+QMargins Fitting(const QMargins& wanted, const QSize& size) {
     const auto fit = [](int first, int second, int length) {
         return first + second < length ? std::pair{first, second}
                                        : std::pair{length / 3, length / 3};
     };
-    const auto [left, right] = fit(kSkinMargins.left(), kSkinMargins.right(), size.width());
-    const auto [top, bottom] = fit(kSkinMargins.top(), kSkinMargins.bottom(), size.height());
+    const auto [left, right] = fit(wanted.left(), wanted.right(), size.width());
+    const auto [top, bottom] = fit(wanted.top(), wanted.bottom(), size.height());
     return QMargins(left, top, right, bottom);
 }
 
 }  // namespace
 
-void PaintSkin(QPainter& painter, const QRect& target, const QPixmap& skin) {
-    const QMargins source = MarginsFitting(skin.size());
-    QMargins margins = MarginsFitting(target.size());
-    margins = QMargins(
-        std::min(source.left(), margins.left()), std::min(source.top(), margins.top()),
-        std::min(source.right(), margins.right()), std::min(source.bottom(), margins.bottom()));
+Skin WindowSkin(const QPixmap& picture) {
+    return Skin{picture, Fitting(kWindowSkinMargins, picture.size())};
+}
+
+Skin DialogSkin(const Skin& windowSkin) {
+    const QPixmap& source = windowSkin.picture;
+    if (source.height() < kDialogSkinRows + kBorderRows) {
+        return windowSkin;
+    }
+    QPixmap picture(source.width(), kDialogSkinRows + kBorderRows);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, source, 0, 0, source.width(), kDialogSkinRows);
+        painter.drawPixmap(0, kDialogSkinRows, source, 0, source.height() - kBorderRows,
+                           source.width(), kBorderRows);
+    }
+    const QMargins margins(kWindowSkinMargins.left(), kCaptionHeight + 1,
+                           kWindowSkinMargins.right(), kBorderRows);
+    return Skin{picture, Fitting(margins, picture.size())};
+}
+
+void PaintSkin(QPainter& painter, const QRect& target, const Skin& skin) {
+    const QMargins fitting = Fitting(skin.margins, target.size());
+    const QMargins margins(std::min(skin.margins.left(), fitting.left()),
+                           std::min(skin.margins.top(), fitting.top()),
+                           std::min(skin.margins.right(), fitting.right()),
+                           std::min(skin.margins.bottom(), fitting.bottom()));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    qDrawBorderPixmap(&painter, target, margins, skin, skin.rect(), margins);
+    qDrawBorderPixmap(&painter, target, margins, skin.picture, skin.picture.rect(), margins);
     painter.restore();
 }
 

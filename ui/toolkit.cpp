@@ -122,7 +122,7 @@ void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlag
     if (!png.empty()) {
         skin.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
     }
-    host->applySkin(skin, captionFlags);
+    host->applySkin(detail::WindowSkin(skin), captionFlags);
 }
 
 void ShowWindowAnimated(WindowHandle window, int effect, int ms) {
