@@ -60,6 +60,21 @@ TEST_F(ControlsTest, EditTextsRoundTripAsGbk) {
     }
 }
 
+TEST_F(ControlsTest, TextsEndAtTheirFirstZeroByte) {
+    const Label label = CreateLabel(window_, 10, 40, 200, 20, std::string("ab\0cd", 5), 0);
+    EXPECT_EQ(GetLabelText(label), "ab");
+    const EditBox edit = CreateEditBox(window_, 70, 40, 180, 24, 0);
+    SetEditText(edit, G("电影") + std::string(1, '\0') + "x");
+    EXPECT_EQ(GetEditText(edit), G("电影"));
+}
+
+TEST_F(ControlsTest, CharactersGbkLacksReadBackAsQuestionMarks) {
+    const EditBox edit = CreateEditBox(window_, 70, 40, 180, 24, 0);
+    qobject_cast<QLineEdit*>(ControlWidget(edit))->setText(QString::fromUtf8("a😀b€"));
+    // The euro sign is in code page 936 (0x80); the emoji is not.
+    EXPECT_EQ(GetEditText(edit), "a?b\x80");
+}
+
 TEST_F(ControlsTest, TypedTextReadsBackAsGbk) {
     const EditBox edit = CreateEditBox(window_, 70, 40, 180, 24, 0xFE0088FF);
     QWidget* widget = ControlWidget(edit);

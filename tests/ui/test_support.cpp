@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/charset.h"
 #include "ui/qt_bridge.h"
 
 namespace varnel::ui::test {
@@ -38,14 +37,7 @@ QPoint InWindow(QWidget* widget, QPoint position) {
 }  // namespace
 
 std::string G(const char* utf8) {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(QString::fromUtf8(utf8));
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QString U(const std::string& gbk) {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
+    return Gbk(utf8);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

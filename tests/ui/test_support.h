@@ -4,7 +4,6 @@
 // on a message box once it has opened, and real input through the window system's path.
 
 #include <QPoint>
-#include <QString>
 
 #include <functional>
 #include <string>
@@ -18,7 +17,6 @@ namespace varnel::ui::test {
 
 // GBK bytes of a UTF-8 source text.
 std::string G(const char* utf8);
-QString U(const std::string& gbk);
 
 // Processes events until the condition holds or the time is up; answers the condition.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
