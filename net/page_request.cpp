@@ -358,9 +358,12 @@ std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address) {
         SetPolicy(transfer, *this, secure);
         response = transfer.Run();
     }
+    if (!response.complete) {
+        response = Response{};  // a transfer cut short is no answer, whatever part of it arrived
+    }
     rawHeaders = response.headerBlockTooLong ? std::string() : std::move(response.headerBlock);
     ScanResponseHeaders(rawHeaders, cookies, receivedCookies, location);
-    return response.complete ? std::move(response.body) : ByteBuffer();
+    return std::move(response.body);
 }
 
 void PageRequest::AppendDefaultHeaders(const std::string& address) {

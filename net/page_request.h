@@ -22,9 +22,10 @@ inline constexpr std::string_view kDefaultAgent =
 // the fields and, when `cookies` is absent, the process's shared in-memory cookie store.
 //
 // Failures are not reported: a request that cannot be made returns an empty body and leaves
-// every field as it was; a request that fails on the way (no such host, refused, reset, timed
-// out, not HTTP) returns an empty body and sets the outputs as for a response without header
-// lines. A body is returned only when the whole response arrived.
+// every field as it was. A transfer that does not end with a whole response (no such host,
+// refused, reset or closed early, stalled, not HTTP, too many redirects, a redirect from https
+// to http) returns an empty body and sets the outputs as for a response without header lines,
+// even when part of the response had arrived: a body is never returned cut short.
 struct PageRequest {
     // Limits and trust of the transfer. The defaults are the product's; tests shorten them.
     struct Transport {

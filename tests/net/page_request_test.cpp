@@ -379,7 +379,8 @@ TEST(PageRequestRedirectTest, ASelf301LoopIsBounded) {
 
     PageRequest automatic = Request(server.Address("/loop"));
     EXPECT_EQ(Text(automatic.Perform()), "");  // libcurl gives up after 10 redirects
-    EXPECT_EQ(server.RequestCount(), 11u + 11u * 11u);
+    EXPECT_EQ(server.RequestCount(), 11u + 11u);
+    EXPECT_EQ(automatic.rawHeaders, "");
 }
 
 TEST(PageRequestRedirectTest, ALocationThatIsNoAddressEndsEmpty) {
@@ -491,7 +492,6 @@ TEST(PageRequestHeaderBlockTest, ABlockOf5000CharactersCountsAsNone) {
 struct FaultCase {
     const char* name;
     ServerReply reply;
-    bool headersArrive;
 };
 
 class PageRequestFaultTest : public testing::TestWithParam<FaultCase> {};
@@ -505,10 +505,11 @@ TEST_P(PageRequestFaultTest, GivesAnEmptyBody) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Text(request.Perform()), "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    EXPECT_EQ(request.cookies, c.headersArrive ? "r=1; k=v" : "k=v");
-    EXPECT_EQ(request.receivedCookies, c.headersArrive ? "r=1;" : "");
-    EXPECT_EQ(request.rawHeaders.empty(), !c.headersArrive);
-    EXPECT_EQ(request.location, request.rawHeaders);
+    // Whatever part of the response arrived, it counts as none.
+    EXPECT_EQ(request.cookies, "k=v");
+    EXPECT_EQ(request.receivedCookies, "");
+    EXPECT_EQ(request.rawHeaders, "");
+    EXPECT_EQ(request.location, "");
 }
 
 const std::string kPartialHead =
@@ -517,17 +518,18 @@ const std::string kPartialHead =
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageRequestFaultTest,
     testing::Values(FaultCase{"ResetMidBody",
-                              {kPartialHead + std::string(1000, 'b'), ServerReply::Then::Reset},
-                              true},
-                    FaultCase{"ClosedMidBody", {kPartialHead + std::string(1000, 'b')}, true},
+                              {kPartialHead + std::string(1000, 'b'), ServerReply::Then::Reset}},
+                    FaultCase{"ResetInTheHeaders",
+                              {"HTTP/1.1 200 OK\r\nSet-Cookie: r=1\r\nContent-Ty",
+                               ServerReply::Then::Reset}},
+                    FaultCase{"ClosedMidBody", {kPartialHead + std::string(1000, 'b')}},
                     FaultCase{"StallMidBody",
-                              {kPartialHead + std::string(1000, 'b'), ServerReply::Then::Stall},
-                              true},
-                    FaultCase{"StallBeforeAnswer", {"", ServerReply::Then::Stall}, false},
-                    FaultCase{"ResetBeforeAnswer", {"", ServerReply::Then::Reset}, false},
-                    FaultCase{"ClosedWithoutAnswer", {""}, false},
-                    FaultCase{"NotHttp", {"FOO 200 OK\r\nContent-Length: 2\r\n\r\nhi"}, false},
-                    FaultCase{"Garbage", {"\x01\x02\x03\r\n\r\n"}, false}),
+                              {kPartialHead + std::string(1000, 'b'), ServerReply::Then::Stall}},
+                    FaultCase{"StallBeforeAnswer", {"", ServerReply::Then::Stall}},
+                    FaultCase{"ResetBeforeAnswer", {"", ServerReply::Then::Reset}},
+                    FaultCase{"ClosedWithoutAnswer", {""}},
+                    FaultCase{"NotHttp", {"FOO 200 OK\r\nContent-Length: 2\r\n\r\nhi"}},
+                    FaultCase{"Garbage", {"\x01\x02\x03\r\n\r\n"}}),
     [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
 
 TEST(PageRequestUnreachableTest, UnresolvableAndRefusedGiveEmptyOutputs) {
@@ -649,7 +651,7 @@ TEST_F(PageRequestTlsTest, HttpsIsNeverRedirectedToHttpByTheClient) {
     PageRequest request = Trusting(secure.Address("/"));
     EXPECT_EQ(Text(request.Perform()), "");
     EXPECT_EQ(plain.RequestCount(), 0u);
-    EXPECT_EQ(request.location, plain.Address("/p"));
+    EXPECT_EQ(request.rawHeaders, "");
 }
 
 TEST_F(PageRequestTlsTest, AProxyIsNotUsedForHttps) {
