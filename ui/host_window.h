@@ -26,7 +26,9 @@ class HostWindow : public QWidget {
     bool isDestroyed() const { return destroyed_; }
 
     void applySkin(const Skin& skin, int captionFlags);
-    const Skin& skin() const { return skin_; }
+    // The skin picture, null when the window paints its plain background.
+    const QPixmap& skin() const { return skin_.picture; }
+    const Skin& skinLayout() const { return skin_; }
     int captionFlags() const { return captionFlags_; }
 
     void setMessageHandler(MessageHandler handler);

@@ -189,7 +189,7 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
     box->setObjectName(QStringLiteral("varnelMessageBox"));
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowTitle(options.title ? detail::FromGbk(*options.title) : QStringLiteral("提示："));
-    box->applySkin(owner != nullptr ? detail::DialogSkin(owner->skin()) : detail::Skin{},
+    box->applySkin(owner != nullptr ? detail::DialogSkin(owner->skinLayout()) : detail::Skin{},
                    kCaptionTitle | kCaptionClose);
     box->setCloseEffect(options.closeEffect);
 
