@@ -61,7 +61,8 @@ struct PageRequest {
     std::string receivedCookies;
     // In/out: extra header lines separated by "\r\n", no line break at the end. The default
     // Referer, Accept, Accept-Language, Content-Type and Cookie lines are appended to it. A
-    // User-Agent line in any case gives the agent.
+    // User-Agent line in any case gives the agent. A CR or LF that is not part of a "\r\n" is
+    // left out on the wire, so no text starts a header line of its own.
     std::string headers;
     // Out: the value of the last header line containing "Location:", else the raw header block.
     std::string location;
