@@ -250,8 +250,9 @@ class Transfer {
             watch.lastMove = std::chrono::steady_clock::now();
             return CURL_PREREQFUNC_OK;
         }
-        static int OnProgress(void* self, curl_off_t downloaded, curl_off_t, curl_off_t uploaded,
-                              curl_off_t) {
+        // libcurl passes the expected totals before the counts moved so far.
+        static int OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
+                              curl_off_t uploaded) {
             auto& watch = *static_cast<StallWatch*>(self);
             if (!watch.connected) {
                 return 0;
