@@ -1,0 +1,157 @@
+// A soak through the real main window: 1,000 searches and page changes in a row, driven by mouse
+// clicks on its buttons, against the demo site on loopback. The process's resident memory after
+// a warm-up and at the end may differ by at most 5 MB.
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <string>
+
+#include "main_window_fixture.h"
+#include "tests/faults/fault_servers.h"
+#include "text/charset.h"
+#include "ui/toolkit.h"
+
+namespace varnel::faults {
+namespace {
+
+constexpr int kWarmUpActions = 100;
+constexpr int kSoakActions = 1000;
+constexpr std::size_t kMostGrowth = 5u << 20;
+constexpr int kHitsPerDemoPage = 20;
+constexpr int kLoopTimeoutMs = 600'000;
+
+// The demo site on a free loopback port, for the length of the test.
+class DemoSite {
+  public:
+    DemoSite() {
+        process_.setProgram(QStringLiteral("python3"));
+        process_.setArguments({QStringLiteral(VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py"),
+                               QStringLiteral("--port"), QStringLiteral("0")});
+        process_.start();
+        const QRegularExpression ready(QStringLiteral("demo site on (http://\\S+)"));
+        QString output;
+        while (process_.waitForReadyRead(10000)) {
+            output += QString::fromUtf8(process_.readAllStandardOutput());
+            const auto match = ready.match(output);
+            if (match.hasMatch()) {
+                address_ = match.captured(1).toStdString();
+                return;
+            }
+        }
+    }
+    ~DemoSite() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    DemoSite(const DemoSite&) = delete;
+    DemoSite& operator=(const DemoSite&) = delete;
+
+    const std::string& Address() const { return address_; }
+
+  private:
+    QProcess process_;
+    std::string address_;
+};
+
+// Memory the process holds, after the allocator has handed back what it can.
+std::size_t ResidentBytes() {
+    malloc_trim(0);
+    return StatusBytes("VmRSS");
+}
+
+class Soak {
+  public:
+    explicit Soak(const MainWindow& window) : window_(window) {}
+
+    // One user action: every tenth a new search (with one of a few keywords), the others a page
+    // forward, or back when the previous page button is enabled and it is the turn of one.
+    void Act(int step) {
+        static const char* const keywords[] = {"Silver", "星河", "1080p", "第2季", "", "Tide 2019"};
+        if (step % 10 == 0) {
+            ui::SetEditText(window_.keywordEdit, Gbk(keywords[(step / 10) % std::size(keywords)]));
+            Click(window_.searchButton);
+            ++searches_;
+        } else if (step % 3 == 0 && !ui::IsControlDisabled(window_.previousPageButton)) {
+            Click(window_.previousPageButton);
+        } else {
+            Click(window_.nextPageButton);
+        }
+        const int rows = ui::GetListRowCount(window_.resultList);
+        EXPECT_LE(rows, kHitsPerDemoPage);
+        rowsSeen_ += rows;
+    }
+
+    int Searches() const { return searches_; }
+    long RowsSeen() const { return rowsSeen_; }
+
+  private:
+    static void Click(ui::Button button) {
+        QTest::mouseClick(testing::Widget(button), Qt::LeftButton);
+    }
+
+    const MainWindow& window_;
+    int searches_ = 0;
+    long rowsSeen_ = 0;
+};
+
+class SoakTest : public ::testing::Test {
+  protected:
+    // Builds the main window, runs `body` in its message loop, then closes it as a user would.
+    void RunMainWindow(const std::function<void()>& body) {
+        QTimer::singleShot(0, [this, &body] {
+            body();
+            testing::RequestCloseAndAnswer(objects_.window, testing::Answer::Yes);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the main window's message loop did not end";
+            ui::PostQuitMessage(0);
+        });
+        watchdog.start(kLoopTimeoutMs);
+        BuildMainWindow(objects_.window, objects_.search, objects_.selection, objects_.player);
+    }
+
+    testing::MainWindowObjects objects_;
+};
+
+TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
+    const DemoSite site;
+    ASSERT_FALSE(site.Address().empty()) << "the demo site did not start";
+    objects_.search.siteAddress = site.Address();
+    std::size_t warm = 0;
+    std::size_t end = 0;
+    long rowsSeen = 0;
+    RunMainWindow([&] {
+        Soak soak(objects_.window);
+        for (int step = 0; step < kWarmUpActions; ++step) {
+            soak.Act(step);
+        }
+        warm = ResidentBytes();
+        for (int step = 0; step < kSoakActions; ++step) {
+            soak.Act(step);
+        }
+        end = ResidentBytes();
+        rowsSeen = soak.RowsSeen();
+    });
+    std::printf(
+        "soak: %d actions after %d of warm-up; resident %.1f MB after warm-up, %.1f MB "
+        "at the end, %ld rows shown\n",
+        kSoakActions, kWarmUpActions, static_cast<double>(warm) / 1e6,
+        static_cast<double>(end) / 1e6, rowsSeen);
+    RecordProperty("rss_after_warm_up_bytes", std::to_string(warm));
+    RecordProperty("rss_at_end_bytes", std::to_string(end));
+    EXPECT_GT(rowsSeen, 0) << "the searches found nothing: the demo site was not reached";
+    EXPECT_LE(end, warm + kMostGrowth) << "resident memory grew by more than 5 MB";
+}
+
+}  // namespace
+}  // namespace varnel::faults
