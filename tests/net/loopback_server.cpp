@@ -171,6 +171,17 @@ class Connection {
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
     }
+    void Trickle(std::string_view bytes, std::chrono::milliseconds pause) {
+        const std::size_t headEnd = std::min(bytes.find("\r\n\r\n"), bytes.size() - 4) + 4;
+        Write(bytes.substr(0, headEnd));
+        for (std::size_t i = headEnd; i < bytes.size(); ++i) {
+            pollfd wake = {wake_, POLLIN, 0};
+            if (poll(&wake, 1, static_cast<int>(pause.count())) > 0) {
+                return;
+            }
+            Write(bytes.substr(i, 1));
+        }
+    }
     void Stall() {
         const auto until = std::chrono::steady_clock::now() + kLongestStall;
         while (std::chrono::steady_clock::now() < until) {
@@ -308,7 +319,11 @@ void LoopbackServer::Answer(int client) {
         requests_.push_back(request);
     }
     const ServerReply reply = handler_(request);
-    connection.Write(reply.bytes);
+    if (reply.trickle.count() == 0) {
+        connection.Write(reply.bytes);
+    } else {
+        connection.Trickle(reply.bytes, reply.trickle);
+    }
     switch (reply.then) {
         case ServerReply::Then::Close:
             connection.CloseOrderly();

@@ -26,6 +26,8 @@ struct ServerReply {
     };
     std::string bytes;
     Then then = Then::Close;
+    // When not zero: the bytes after the header block go one at a time, this far apart.
+    std::chrono::milliseconds trickle{0};
 };
 
 // Gets the raw request (header block and body), gives the reply.

@@ -532,6 +532,14 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"Garbage", {"\x01\x02\x03\r\n\r\n"}}),
     [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
 
+TEST(PageRequestStallTest, ABodyThatKeepsMovingIsReadWhole) {
+    ServerReply trickling = Ok("abcdef");
+    trickling.trickle = 300ms;  // 1.8 s in all, every pause below the stall limit
+    LoopbackServer server({trickling});
+    PageRequest request = Request(server.Address("/slow"));
+    EXPECT_EQ(Text(request.Perform()), "abcdef");
+}
+
 TEST(PageRequestUnreachableTest, UnresolvableAndRefusedGiveEmptyOutputs) {
     for (const std::string& url :
          {std::string("http://varnel-nowhere.invalid/x"),
