@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QShortcut>
 
 #include <algorithm>
 #include <utility>
@@ -53,6 +54,10 @@ HostWindow::HostWindow(std::uint32_t id, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), id_(id) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(ToolkitFont({}));
+    // The desktop's close key, also where no window manager provides it.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &HostWindow::requestClose);
 }
 
 void HostWindow::applySkin(const Skin& skin, int captionFlags) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "tests/ui/test_support.h"
+#include "ui/label_widget.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
@@ -194,6 +196,22 @@ TEST_F(ControlsTest, AutoContrastFollowsTheBackground) {
         CreateLabel(light, 10, 40, 150, 20, "WWWW", 0xD2FFFFFF, {}, 0, kLabelBold, true);
     EXPECT_LT(TextColourOf(ControlWidget(onLight), true).lightness(), 60);
     RequestWindowClose(light);
+}
+
+TEST_F(ControlsTest, FooterOnTheProgramsSkinTurnsWhite) {
+    QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/res/0.png"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray png = file.readAll();
+    ApplyWindowSkin(window_, ByteBuffer(png.begin(), png.end()), 22);
+    const Label footer = CreateLabel(window_, 2, 276, 460, 20, G(" 官方网站："), 0xD2000000, {}, 0,
+                                     kLabelBold, true);
+    const auto* widget = qobject_cast<detail::LabelWidget*>(ControlWidget(footer));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->shownColour().rgba(), 0xD2FFFFFFu);
+    // Over the light panel the same label would turn black, alpha kept.
+    const Label onPanel = CreateLabel(window_, 20, 120, 200, 20, "x", 0xD2FFFFFF, {}, 0, 0, true);
+    EXPECT_EQ(qobject_cast<detail::LabelWidget*>(ControlWidget(onPanel))->shownColour().rgba(),
+              0xD2000000u);
 }
 
 TEST_F(ControlsTest, TextEffectDrawsAGlowInTheEffectColour) {

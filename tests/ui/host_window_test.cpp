@@ -146,6 +146,20 @@ TEST_F(HostWindowTest, TheWindowSystemsCloseAsksTheHandler) {
     EXPECT_EQ(window.messages.back(), kMessageDestroy);
 }
 
+TEST_F(HostWindowTest, AltF4AsksTheHandler) {
+    RecordedWindow window{Make({}, {}, 300, 200)};
+    window.closeAnswer = 0;
+    test::RecordMessages(window);
+    const EditBox edit = CreateEditBox(window.handle, 10, 40, 100, 24, 0xFF000000);
+    QWidget* widget = WindowWidget(window.handle);
+    widget->activateWindow();
+    ControlWidget(edit)->setFocus();
+    QTest::keyClick(widget->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    test::ProcessEventsFor(20);
+    EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
+    EXPECT_TRUE(IsWindowAlive(window.handle));
+}
+
 TEST_F(HostWindowTest, CaptionButtonsFollowTheFlags) {
     const WindowHandle window = Make({}, {}, 460, 310);
     ApplyWindowSkin(window, SkinBytes(), kCaptionTitle | kCaptionClose | kCaptionMinimise);

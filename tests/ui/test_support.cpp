@@ -7,21 +7,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <gtest/gtest.h>
-
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
 
 namespace varnel::ui::test {
 namespace {
-
-class ToolkitEnvironment : public testing::Environment {
-  public:
-    void SetUp() override { InitToolkit(); }
-    void TearDown() override { ShutdownToolkit(); }
-};
-
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 Qt::MouseButton ButtonOf(int button) {
     return button == 2 ? Qt::RightButton : Qt::LeftButton;
