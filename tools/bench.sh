@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Builds every benchmark of the project in release mode (in build-bench/), runs each of them and
+# prints one table: each figure, its goal and whether it is met.
+#
+#   tools/bench.sh [--benchmark_filter=REGEX]   (extra arguments go to every benchmark program)
+#
+# Results are kept as JSON in build-bench/bench-results/. A benchmark that this tree does not
+# have (yet) shows as "missing". Exits non-zero only when the build fails or a benchmark program
+# crashes; goals that are not met are reported in the table.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${VARNEL_BENCH_BUILD_DIR:-build-bench}
+results="$build/bench-results"
+jobs=$(nproc)
+
+tools/setup.sh
+echo "bench: building in $build"
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNEL_WERROR=ON -DVARNEL_BUILD_BENCH=ON \
+    -DVARNEL_BUILD_TESTS=ON >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+# The benchmark programs are the executables that bench/ defines; build those and what they need.
+mapfile -t programs < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_bench\)$/\1/p')
+if [ ${#programs[@]} -gt 0 ]; then
+    cmake --build "$build" -j "$jobs" --target "${programs[@]}"
+fi
+
+rm -rf "$results"
+mkdir -p "$results"
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for program in "${programs[@]}"; do
+    binary=$(find "$build/bench" -type f -name "$program" -perm -u+x | head -n 1)
+    [ -n "$binary" ] || continue
+    echo "bench: running $program"
+    if ! "$binary" --benchmark_out="$results/$program.json" --benchmark_out_format=json "$@" \
+        >"$results/$program.log" 2>&1; then
+        echo "bench: $program FAILED"
+        tail -n 30 "$results/$program.log"
+        failed=1
+    fi
+done
+
+python3 - "$results" <<'PY'
+import json
+import pathlib
+import re
+import sys
+
+results = pathlib.Path(sys.argv[1])
+runs = {}
+for path in sorted(results.glob("*.json")):
+    try:
+        data = json.loads(path.read_text())
+    except ValueError:
+        continue
+    entries = data.get("benchmarks", [])
+    medians = {e["run_name"]: e for e in entries
+               if e.get("run_type") == "aggregate" and e.get("aggregate_name") == "median"}
+    for entry in entries:
+        run = entry.get("run_name", entry["name"])
+        if entry.get("run_type", "iteration") != "iteration":
+            continue
+        # A repeated benchmark counts with the median of its repetitions.
+        runs[f"{path.stem}/{entry['name']}"] = medians.get(run, entry)
+
+
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def time_ms(entry):
+    return entry["real_time"] * UNIT_MS[entry.get("time_unit", "ns")]
+
+
+def mb_per_s(entry):
+    return entry["bytes_per_second"] / 1e6
+
+
+def counter(name):
+    return lambda entry: entry[name]
+
+
+# figure, benchmark (program/name, a regular expression), measure, unit, goal, "<=" or ">=";
+# a figure without a goal is shown for information.
+GOALS = [
+    ("UrlDecode fromUtf8, 1 MB page", r"text_bench/UrlDecodeUtf8Page\b", mb_per_s, "MB/s", 300, ">="),
+    ("matcher Create + all groups, 2,500 hits", r"text_bench/ResultPatternOverAPage\b", time_ms, "ms", 10, "<="),
+    ("page request loop / bare libcurl", r"net_bench/PageRequestAgainstBareCurl\b", counter("ratio"), "x", 1.2, "<="),
+    ("after the fetch, 2,500 hits", r"search_bench/BM_LargePage\b", time_ms, "ms", 25, "<="),
+    ("after the fetch, 20 hits", r"search_bench/BM_TypicalPage\b", time_ms, "ms", 1, "<="),
+    ("hostile 5 MB page", r"search_bench/BM_HostilePage\b", time_ms, "ms", 1000, "<="),
+    ("search fetch / bare fetch, 20 hits", r"search_bench/BM_LoopbackPageLoad/20\b", counter("fetch_ratio"), "x", 1.3, "<="),
+    ("search fetch / bare fetch, 2,500 hits", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("fetch_ratio"), "x", 1.3, "<="),
+    ("whole page load / bare fetch, 20 hits", r"search_bench/BM_LoopbackPageLoad/20\b", counter("load_ratio"), "x", None, None),
+    ("whole page load / bare fetch, 2,500 hits", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("load_ratio"), "x", None, None),
+    ("peak RSS / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("peak_rss_per_page_byte"), "x", 8, "<="),
+]
+
+rows = [("figure", "benchmark", "measured", "goal", "met")]
+met = total = 0
+for figure, pattern, measure, unit, goal, sense in GOALS:
+    found = [(name, entry) for name, entry in runs.items() if re.match(pattern, name)]
+    goal_text = f"{sense} {goal:g} {unit}" if sense else "-"
+    if not found:
+        rows.append((figure, "-", "-", goal_text, "missing"))
+        continue
+    for name, entry in found:
+        total += sense is not None
+        if entry.get("error_occurred"):
+            rows.append((figure, name, "error", goal_text, "NO"))
+            continue
+        try:
+            value = measure(entry)
+        except KeyError:
+            rows.append((figure, name, "-", goal_text, "missing"))
+            total -= sense is not None
+            continue
+        if sense is None:
+            rows.append((figure, name, f"{value:.3g} {unit}", goal_text, "info"))
+            continue
+        ok = value <= goal if sense == "<=" else value >= goal
+        met += ok
+        rows.append((figure, name, f"{value:.3g} {unit}", goal_text, "yes" if ok else "NO"))
+
+widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+for i, row in enumerate(rows):
+    print(" | ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    if i == 0:
+        print("-+-".join("-" * width for width in widths))
+print(f"{met} of {total} measured goals met")
+PY
+exit $failed
