@@ -79,10 +79,16 @@ WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std:
 // The PNG is painted as the window's background and the window can be dragged by it; the flags
 // choose the caption's title text and buttons. Empty or unreadable bytes: a plain background.
 void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags);
+// Effects: 0 none, 1 fade, 2 fade and rise (drift upwards when closing), 7 fade and drop into
+// place (sink when closing); any other number fades. Closing effects take 200 ms. An opening
+// effect ends with the window opaque at its own position.
 void ShowWindowAnimated(WindowHandle window, int effect, int ms = 200);
+// Played when a close request goes on, before the window hides; none (0) until set.
 void SetCloseAnimation(WindowHandle window, int effect);
 void SetWindowMessageHandler(WindowHandle window, MessageHandler handler);
-// Sends a close request, as the caption's close button does; the handler decides.
+// Sends a close request, as the caption's close button, Alt+F4 and the window manager's close
+// do; the handler decides. Without a handler the close goes on. A request that arrives while an
+// earlier one is still being decided, or while the window is closing, is dropped.
 void RequestWindowClose(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 std::string GetWindowTitle(WindowHandle window);
@@ -95,6 +101,9 @@ bool IsWindowAlive(WindowHandle window);
 // Dispatches the messages of every window until a quit request is taken.
 void RunMessageLoop();
 // Posts a quit request; when it is taken it ends the innermost message loop running then.
+// The message box and the popup menu do not end on it: a quit taken while one of them is open
+// waits until it has closed and then ends the loop that opened it. A quit taken while no loop
+// runs ends the next RunMessageLoop at once.
 void PostQuitMessage(int exitCode);
 
 // --- labels, buttons, edit boxes -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +179,27 @@ TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
     EXPECT_EQ(GetSelectedListRow(list_), 2);
     SelectListRow(list_, 0);
     EXPECT_EQ(GetSelectedListRow(list_), 0);
+}
+
+TEST(ListViewGrid, LinesFollowTheFlags) {
+    const WindowHandle window = CreateHostWindow({}, "grid", 0, 0, 400, 200, true);
+    for (const int flags : {0, kGridRows, kGridColumns, kGridRows | kGridColumns}) {
+        const ListView list = CreateListView(window, 0, 0, 400, 200, flags);
+        AddListColumn(list, "a", 100);
+        AddListColumn(list, "b", 100);
+        AddListRow(list, "");
+        AddListRow(list, "");
+        auto* view = qobject_cast<QTreeWidget*>(ControlWidget(list));
+        const QRect cell = view->visualItemRect(view->topLevelItem(0));
+        const QImage image = view->viewport()->grab().toImage();
+        const auto dark = [&image](int x, int y) {
+            return image.pixelColor(x, y).lightness() < 235;
+        };
+        EXPECT_EQ(dark(50, cell.bottom()), (flags & kGridRows) != 0) << flags;
+        EXPECT_EQ(dark(99, cell.center().y()), (flags & kGridColumns) != 0) << flags;
+        EXPECT_FALSE(dark(50, cell.center().y())) << flags;
+    }
+    RequestWindowClose(window);
 }
 
 TEST_F(ListViewTest, StaleListHandleIsHarmless) {

@@ -194,6 +194,15 @@ TEST_F(MessageBoxTest, OtherWindowsTakeNoInputWhileItIsOpen) {
         });
     QWidget* ownerWidget = WindowWidget(owner_);
     const QPoint ownerPos = ownerWidget->pos();
+    // Painting goes on in the blocked windows.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    ownerWidget->installEventFilter(&counter);
     int timerTicks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++timerTicks; });
@@ -208,8 +217,11 @@ TEST_F(MessageBoxTest, OtherWindowsTakeNoInputWhileItIsOpen) {
         QTest::mouseMove(ownerWidget->windowHandle(), QPoint(150, 60));
         QTest::mouseRelease(ownerWidget->windowHandle(), Qt::LeftButton, {}, QPoint(150, 60));
         QTest::keyClick(ownerWidget->windowHandle(), Qt::Key_A);
+        const int paintsBefore = counter.paints;
+        ownerWidget->update();
         test::ProcessEventsFor(50);
         EXPECT_GT(timerTicks, ticksAtOpen) << "other messages go on";
+        EXPECT_GT(counter.paints, paintsBefore);
         test::KeyTo(box, Qt::Key_Escape);
     });
     EXPECT_EQ(clicks, 0);

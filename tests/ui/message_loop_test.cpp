@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -155,6 +157,38 @@ TEST(MessageLoop, QuitTakenWhileAMessageBoxIsOpenWaitsForTheBox) {
     log.push_back("loop ended");
     EXPECT_EQ(log, (std::vector<std::string>{"box still open", "box answered 1", "loop ended"}));
     SetWindowMessageHandler(window, nullptr);
+    RequestWindowClose(window);
+}
+
+TEST(MessageLoop, QuitTakenWhileAPopupMenuIsOpenWaitsForTheMenu) {
+    std::vector<std::string> log;
+    const WindowHandle window = CreateHostWindow({}, "owner", {}, {}, 300, 200, true);
+    PopupMenu menu;
+    AddMenuItem(menu, "item", [&log] { log.push_back("item ran"); });
+    Later(0, [&] {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &log] {
+            auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (open == nullptr || !open->isVisible()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            PostQuitMessage(0);
+            Later(50, [&log, open] {
+                log.push_back(open->isVisible() ? "menu still open" : "menu gone");
+                QTest::keyClick(open, Qt::Key_Down);
+                QTest::keyClick(open, Qt::Key_Return);
+            });
+        });
+        poll->start(10);
+        ShowPopupMenu(menu, window);
+        log.push_back("menu returned");
+    });
+    RunMessageLoop();
+    log.push_back("loop ended");
+    EXPECT_EQ(log, (std::vector<std::string>{"menu still open", "item ran", "menu returned",
+                                             "loop ended"}));
     RequestWindowClose(window);
 }
 
