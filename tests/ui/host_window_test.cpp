@@ -186,6 +186,47 @@ TEST_F(HostWindowTest, CaptionButtonsFollowTheFlags) {
     EXPECT_GT(maximise->x(), minimise->x());
 }
 
+TEST_F(HostWindowTest, CaptionShowsTitleAndIconByTheFlags) {
+    const WindowHandle window = Make({}, {}, 460, 310, true, G("VarnelBT搜索器"));
+    QWidget* widget = WindowWidget(window);
+    const auto caption = [&](int flags) {
+        ApplyWindowSkin(window, SkinBytes(), flags);
+        return widget->grab(QRect(0, 0, 200, 30)).toImage();
+    };
+    const auto differ = [](const QImage& a, const QImage& b, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const QImage bare = caption(0);
+    const QImage titled = caption(kCaptionTitle);
+    const QImage withIcon = caption(kCaptionIcon | kCaptionTitle);
+    const QRect titleArea(10, 5, 100, 20);
+    const QRect iconArea(8, 6, 18, 18);
+    EXPECT_TRUE(differ(bare, titled, titleArea)) << "the title is drawn";
+    EXPECT_FALSE(differ(bare, titled, QRect(150, 0, 50, 30))) << "nothing else";
+    EXPECT_TRUE(differ(titled, withIcon, iconArea)) << "the icon is drawn";
+}
+
+TEST_F(HostWindowTest, CaptionMaximiseButtonToggles) {
+    const WindowHandle window = Make(100, 100, 460, 310);
+    ApplyWindowSkin(window, SkinBytes(), kCaptionClose | kCaptionMaximise);
+    QWidget* widget = WindowWidget(window);
+    auto* maximise = widget->findChild<QAbstractButton*>("varnelCaptionMaximise");
+    test::ClickAt(maximise);
+    EXPECT_TRUE(test::WaitUntil([&] { return widget->isMaximized(); }));
+    EXPECT_EQ(widget->findChild<QAbstractButton*>("varnelCaptionClose")->geometry().right(),
+              widget->width() - 5)
+        << "the caption buttons follow the window's width";
+    test::ClickAt(maximise);
+    EXPECT_TRUE(test::WaitUntil([&] { return !widget->isMaximized(); }));
+}
+
 TEST_F(HostWindowTest, CaptionCloseButtonSendsTheCloseRequest) {
     RecordedWindow window{Make({}, {}, 460, 310)};
     ApplyWindowSkin(window.handle, SkinBytes(), 22);
