@@ -51,7 +51,9 @@ run_one() {
     local corpus="$build/fuzz-corpus/$target"
     mkdir -p "$corpus"
     local max_len=4096
-    case $target in fuzz_result_page | fuzz_regex_pattern | fuzz_response_headers) max_len=16384 ;; esac
+    case $target in
+        fuzz_result_page | fuzz_regex_pattern | fuzz_response_headers) max_len=16384 ;;
+    esac
     replay "$target" || return 1
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=$max_len -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \

@@ -74,6 +74,8 @@ def seeds_header_text():
         [b"Location:", b"\r\n", b"; ", b"a=x y", b"Location: http://h:8080/a\r\n"],
         [gbk("　"), b":", b"; ", gbk("名=值　; a=1"), gbk("　Name: 　值　")],
         [b"", b"", b"", b"", b"x; y; x; z; "],
+        # A lead byte takes the separator after it as its second byte.
+        [b"a", b";", b";", b"\xca;b=1; b=1", b"x\xca;;;y;x; "],
     ]
     return [provider_fields(fields, tail=bytes([i % 2, 1, 0, 0, 0])) for i, fields in
             enumerate(field_sets)]
@@ -94,6 +96,8 @@ def seeds_response_headers():
         b"HTTP/1.1 302 Found\r\nSet-Cookie: nosemicolon\r\nLocation:\r\n\r\n",
         b"HTTP/1.0 200\r\n" + b"X-Long: " + b"y" * 200 + b"\r\n\r\n",
         b"garbage without lines",
+        # Stray line breaks inside header lines.
+        b"HTTP/1.1 200 OK\r\nSet-Cooki\re: a=1;\r\nLocat\nion: /x\r\nX: \xfeSet-Cookie: b=2;\r\n\r\n",
         provider_fields([b"a=1; b=2"], b"\x01") + b"HTTP/1.1 200 OK\r\nSet-Cookie: b=3;\r\n\r\n",
     ]
 
