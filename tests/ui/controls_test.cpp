@@ -229,11 +229,14 @@ TEST_F(ControlsTest, TextEffectDrawsAGlowInTheEffectColour) {
     const Label plain = CreateLabel(window_, 10, 40, 100, 20, G("搜索内容："), 0xC8FFFFFF,
                                     G("微软雅黑"), 0, kLabelBold);
     EXPECT_EQ(redAround(ControlWidget(plain)), 0);
+    int tinted[5] = {};
     for (const int effect : {3, 4}) {
         const Label glowing = CreateLabel(window_, 10, 70, 100, 20, G("搜索内容："), 0xC8FFFFFF,
                                           G("微软雅黑"), 0, kLabelBold, false, effect, 0xC0FF0000);
-        EXPECT_GT(redAround(ControlWidget(glowing)), 10) << effect;
+        tinted[effect] = redAround(ControlWidget(glowing));
+        EXPECT_GT(tinted[effect], 10) << effect;
     }
+    EXPECT_GT(tinted[3], tinted[4]) << "effect 3 is the more blurred, spreading wider";
 }
 
 TEST_F(ControlsTest, MissingFontFamilyFallsBackToTheDefault) {

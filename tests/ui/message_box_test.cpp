@@ -102,6 +102,19 @@ TEST_F(MessageBoxTest, CentredOverTheOwner) {
     });
 }
 
+TEST_F(MessageBoxTest, KeptOnTheScreenWhenItsOwnerIsNot) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const WindowHandle corner =
+        CreateHostWindow({}, "corner", screen.left() - 300, screen.top() - 250, 460, 310, true);
+    MessageBoxOptions options = Confirmation();
+    options.owner = corner;
+    Show(options, [screen](QWidget* box) {
+        EXPECT_TRUE(screen.contains(box->frameGeometry()));
+        test::KeyTo(box, Qt::Key_Escape);
+    });
+    RequestWindowClose(corner);
+}
+
 TEST_F(MessageBoxTest, AnswersByButtonPosition) {
     struct Case {
         int buttonSet;
