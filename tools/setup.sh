@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev
     libcurl4-openssl-dev libssl-dev libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool xclip x11-utils imagemagick
+    xvfb xauth xdotool xclip x11-utils imagemagick libx11-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk
     python3 openssl

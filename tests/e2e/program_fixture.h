@@ -3,9 +3,14 @@
 // The built program started on the X display, with its main window found and the steps of
 // closing it.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,14 +45,33 @@ class Program : public ::testing::Test {
         }
     }
 
+    void TearDown() override {
+        if (program_) {
+            program_->Stop();
+            std::filesystem::remove(output_);
+        }
+    }
+
     // Starts the program in the directory and waits for its main window.
     void Start(const std::string& workingDirectory = VARNEL_SOURCE_DIR) {
-        program_.emplace(std::vector<std::string>{VARNEL_PROGRAM}, workingDirectory);
+        output_ = std::filesystem::temp_directory_path() /
+                  ("varnel-e2e-program-" + std::to_string(getpid()) + ".log");
+        program_.emplace(std::vector<std::string>{VARNEL_PROGRAM}, workingDirectory,
+                         output_.string());
         const auto window = FindWindow(program_->pid(), kMainTitle);
-        ASSERT_TRUE(window.has_value()) << "no window titled " << kMainTitle;
+        ASSERT_TRUE(window.has_value())
+            << "no window titled " << kMainTitle << "; " << ProgramState();
         window_ = *window;
         // Past the opening effect (200 ms).
         std::this_thread::sleep_for(400ms);
+    }
+
+    // Whether the program runs, and what it wrote.
+    std::string ProgramState() {
+        const auto code = program_->WaitForExit(0ms);
+        std::ifstream output(output_);
+        return (code ? "ended with " + std::to_string(*code) : std::string("running")) +
+               ", output:\n" + std::string(std::istreambuf_iterator<char>(output), {});
     }
 
     void ClickCloseButton() {
@@ -58,7 +82,7 @@ class Program : public ::testing::Test {
     // The question box, once it is there and its opening effect has ended.
     std::string WaitForBox() {
         const auto box = FindWindow(program_->pid(), kBoxTitle, 10s);
-        EXPECT_TRUE(box.has_value()) << "no box titled " << kBoxTitle;
+        EXPECT_TRUE(box.has_value()) << "no box titled " << kBoxTitle << "; " << ProgramState();
         std::this_thread::sleep_for(400ms);
         return box.value_or("");
     }
@@ -74,11 +98,12 @@ class Program : public ::testing::Test {
         ASSERT_FALSE(box.empty());
         PressKeys(box, "Return");
         const auto code = program_->WaitForExit(10s);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after 是的";
+        ASSERT_TRUE(code.has_value()) << "the program did not end after 是的; " << ProgramState();
         EXPECT_EQ(*code, 0);
     }
 
     std::optional<ChildProcess> program_;
+    std::filesystem::path output_;
     std::string window_;
 };
 

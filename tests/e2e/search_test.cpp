@@ -71,6 +71,7 @@ class Search : public Program {
     }
 
     void TearDown() override {
+        Program::TearDown();
         if (demoSite_) {
             demoSite_->Stop();
             std::filesystem::remove(log_);
