@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "ui/effects.h"
@@ -79,11 +80,16 @@ QPixmap QuestionIcon() {
     return icon;
 }
 
+// The box's window: the host window's skin and caption, with a light panel for the text. Enter
+// and Space answer the focused button (its own keys, as an auto-default push button).
 class MessageBoxWindow : public detail::HostWindow {
   public:
     using HostWindow::HostWindow;
 
-    void setButtons(std::vector<QPushButton*> buttons) { buttons_ = std::move(buttons); }
+    QRect panelRect() const {
+        return QRect(kPanelMargin, kPanelTop, width() - 2 * kPanelMargin,
+                     height() - kPanelTop - kButtonBand);
+    }
 
   protected:
     void paintEvent(QPaintEvent* event) override {
@@ -98,33 +104,12 @@ class MessageBoxWindow : public detail::HostWindow {
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        switch (event->key()) {
-            case Qt::Key_Escape:
-                requestClose();
-                return;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                for (QPushButton* button : buttons_) {
-                    if (button->hasFocus()) {
-                        button->click();
-                        return;
-                    }
-                }
-                break;
-            default:
-                break;
+        if (event->key() == Qt::Key_Escape) {
+            requestClose();
+            return;
         }
         HostWindow::keyPressEvent(event);
     }
-
-  public:
-    QRect panelRect() const {
-        return QRect(kPanelMargin, kPanelTop, width() - 2 * kPanelMargin,
-                     height() - kPanelTop - kButtonBand);
-    }
-
-  private:
-    std::vector<QPushButton*> buttons_;
 };
 
 const char* kBoxButtonStyle = R"(
@@ -175,14 +160,16 @@ QPoint BoxPosition(const MessageBoxOptions& options, const QSize& size) {
     return box.topLeft();
 }
 
-}  // namespace
+// What one showing of the box shares with its buttons and handler, which may outlive the call.
+struct BoxRun {
+    QEventLoop loop;
+    std::int32_t answer = kClosedAnswer;
+    bool answered = false;
+    bool gone = false;
+};
 
-std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
-    QWidget* root = detail::ToolkitRoot();
-    if (root == nullptr) {
-        return kClosedAnswer;
-    }
-    detail::HostWindow* owner = detail::FindHostWindow(options.owner);
+MessageBoxWindow* NewBox(const MessageBoxOptions& options, detail::HostWindow* owner,
+                         QWidget* root) {
     const std::uint32_t id = detail::NewHandleId();
     auto* box = new MessageBoxWindow(id, owner != nullptr ? owner : root);
     detail::RegisterWindow(id, box);
@@ -192,34 +179,38 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
     box->applySkin(owner != nullptr ? detail::DialogSkin(owner->skinLayout()) : detail::Skin{},
                    kCaptionTitle | kCaptionClose);
     box->setCloseEffect(options.closeEffect);
+    return box;
+}
 
+// Sizes the box to its text and places the icon and the text on its panel.
+void AddText(MessageBoxWindow* box, const MessageBoxOptions& options, int buttonCount) {
     QString text = detail::FromGbk(options.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QFont textFont = detail::ToolkitFont({}, 13);
-    const QSize textSize = TextSize(textFont, text);
-    const std::vector<ButtonSpec> specs = ButtonsOf(options);
-    box->resize(BoxSize(textSize, static_cast<int>(specs.size())));
+    const QFont font = detail::ToolkitFont({}, 13);
+    box->resize(BoxSize(TextSize(font, text), buttonCount));
     const QRect panel = box->panelRect();
 
-    int textLeft = panel.left() + kPadding;
+    int left = panel.left() + kPadding;
     if (options.icon == kIconQuestion) {
         auto* icon = new QLabel(box);
         icon->setObjectName(QStringLiteral("varnelMessageBoxIcon"));
         icon->setPixmap(QuestionIcon());
-        icon->setGeometry(textLeft, panel.center().y() - kIconSize / 2, kIconSize, kIconSize);
-        textLeft += kIconSize + kIconGap;
+        icon->setGeometry(left, panel.center().y() - kIconSize / 2, kIconSize, kIconSize);
+        left += kIconSize + kIconGap;
     }
     auto* label = new QLabel(text, box);
     label->setObjectName(QStringLiteral("varnelMessageBoxText"));
-    label->setFont(textFont);
+    label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: #17324d; background: transparent;"));
-    label->setGeometry(textLeft, panel.top() + kPadding, panel.right() - kPadding - textLeft + 1,
+    label->setGeometry(left, panel.top() + kPadding, panel.right() - kPadding - left + 1,
                        panel.height() - 2 * kPadding);
+}
 
-    std::int32_t answer = kClosedAnswer;
-    bool answered = false;
+// Button 1 rightmost, the others to its left; a click answers and closes the box.
+std::vector<QPushButton*> AddButtons(MessageBoxWindow* box, const std::vector<ButtonSpec>& specs,
+                                     const std::shared_ptr<BoxRun>& run) {
     std::vector<QPushButton*> buttons;
     int right = box->width() - kPadding;
     for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -231,36 +222,37 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
         button->setGeometry(right - kButtonWidth, box->height() - 10 - kButtonHeight, kButtonWidth,
                             kButtonHeight);
         right -= kButtonWidth + kButtonGap;
-        const std::int32_t value = specs[i].answer;
-        QObject::connect(button, &QPushButton::clicked, box, [box, value, &answer, &answered] {
-            if (!answered) {
-                answered = true;
-                answer = value;
+        QObject::connect(button, &QPushButton::clicked, box, [box, run, value = specs[i].answer] {
+            if (!run->answered) {
+                run->answered = true;
+                run->answer = value;
                 box->requestClose();
             }
         });
         buttons.push_back(button);
     }
-    box->setButtons(buttons);
+    return buttons;
+}
 
-    QEventLoop loop;
-    bool gone = false;
-    const auto finish = [&loop, &gone] {
-        gone = true;
-        loop.quit();
+void WatchTheEnd(MessageBoxWindow* box, const std::shared_ptr<BoxRun>& run) {
+    const auto finish = [run] {
+        run->gone = true;
+        run->loop.quit();
     };
-    box->setMessageHandler([&answered, finish](WindowHandle, std::uint32_t message, std::uintptr_t,
-                                               std::intptr_t) -> std::int32_t {
-        if (message == kMessageClose) {
-            answered = true;  // a click during the closing effect changes nothing any more
-        } else if (message == kMessageDestroy) {
-            finish();
-        }
-        return kMessageGoOn;
-    });
-    const QMetaObject::Connection destroyed =
-        QObject::connect(box, &QObject::destroyed, &loop, finish);
+    box->setMessageHandler(
+        [run, finish](WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t) {
+            if (message == kMessageClose) {
+                run->answered = true;  // a click during the closing effect changes nothing
+            } else if (message == kMessageDestroy) {
+                finish();
+            }
+            return kMessageGoOn;
+        });
+    QObject::connect(box, &QObject::destroyed, box, finish);
+}
 
+void Open(MessageBoxWindow* box, const MessageBoxOptions& options,
+          const std::vector<QPushButton*>& buttons) {
     box->move(BoxPosition(options, box->size()));
     detail::PlayOpenEffect(box, options.openEffect, 200);
     box->raise();
@@ -270,20 +262,27 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
     if (options.beep) {
         QApplication::beep();
     }
+}
 
-    const QPointer<MessageBoxWindow> alive(box);
-    if (!gone) {
+}  // namespace
+
+std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
+    QWidget* root = detail::ToolkitRoot();
+    if (root == nullptr) {
+        return kClosedAnswer;
+    }
+    const auto run = std::make_shared<BoxRun>();
+    MessageBoxWindow* box = NewBox(options, detail::FindHostWindow(options.owner), root);
+    const std::vector<ButtonSpec> specs = ButtonsOf(options);
+    AddText(box, options, static_cast<int>(specs.size()));
+    const std::vector<QPushButton*> buttons = AddButtons(box, specs, run);
+    WatchTheEnd(box, run);
+    Open(box, options, buttons);
+    if (!run->gone) {
         const detail::ModalLoopScope modal;
-        loop.exec();
+        run->loop.exec();
     }
-    // The widget is deleted later; nothing of it may reach this call's locals after it returns.
-    QObject::disconnect(destroyed);
-    if (alive) {
-        for (QPushButton* button : buttons) {
-            button->disconnect(box);
-        }
-    }
-    return answer;
+    return run->answer;
 }
 
 QWidget* ActiveToolkitMessageBox() {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -113,6 +114,21 @@ TEST_F(MessageBoxTest, KeptOnTheScreenWhenItsOwnerIsNot) {
         test::KeyTo(box, Qt::Key_Escape);
     });
     RequestWindowClose(corner);
+}
+
+TEST_F(MessageBoxTest, GoesWithItsOwner) {
+    const WindowHandle owner = CreateHostWindow({}, "owner", 100, 100, 460, 310, true);
+    MessageBoxOptions options = Confirmation();
+    options.owner = owner;
+    QPointer<QWidget> shown;
+    const std::int32_t answer = Show(options, [&shown, owner](QWidget* box) {
+        shown = box;
+        RequestWindowClose(owner);  // no handler: the owner goes at once, its box with it
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(IsWindowAlive(owner));
+    EXPECT_EQ(ActiveToolkitMessageBox(), nullptr);
+    EXPECT_TRUE(test::WaitUntil([&] { return shown.isNull(); }));
 }
 
 TEST_F(MessageBoxTest, AnswersByButtonPosition) {
