@@ -14,8 +14,8 @@ namespace {
 
 // The program-wide objects, in declaration order. They are constructed in this order at
 // start-up and destroyed in the same order, not reversed, by ReleaseProgramObjects; the
-// optionals make both orders explicit. The web view module keeps its tables itself; they are
-// the last to go, when the process ends.
+// optionals make both orders explicit. The web view module keeps its own state (the child
+// identifier counter) at namespace scope; it is the last to go, when the process ends.
 struct ProgramObjects {
     std::optional<MainWindow> mainWindow;
     std::optional<PlaySelection> playSelection;
