@@ -28,6 +28,20 @@ constexpr std::size_t kMostGrowth = 5u << 20;
 constexpr int kHitsPerDemoPage = 20;
 constexpr int kLoopTimeoutMs = 600'000;
 
+// AddressSanitizer holds freed memory back in its quarantine, so resident memory says nothing
+// there; its leak check at exit takes the place of the bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 // The demo site on a free loopback port, for the length of the test.
 class DemoSite {
   public:
@@ -150,7 +164,9 @@ TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
     RecordProperty("rss_after_warm_up_bytes", std::to_string(warm));
     RecordProperty("rss_at_end_bytes", std::to_string(end));
     EXPECT_GT(rowsSeen, 0) << "the searches found nothing: the demo site was not reached";
-    EXPECT_LE(end, warm + kMostGrowth) << "resident memory grew by more than 5 MB";
+    if (kMemoryIsMeasurable) {
+        EXPECT_LE(end, warm + kMostGrowth) << "resident memory grew by more than 5 MB";
+    }
 }
 
 }  // namespace
