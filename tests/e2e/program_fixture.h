@@ -52,12 +52,15 @@ class Program : public ::testing::Test {
         }
     }
 
-    // Starts the program in the directory and waits for its main window.
+    // Starts the built program in the directory and waits for its main window.
     void Start(const std::string& workingDirectory = VARNEL_SOURCE_DIR) {
+        StartProgram(VARNEL_PROGRAM, workingDirectory);
+    }
+
+    void StartProgram(const std::string& program, const std::string& workingDirectory) {
         output_ = std::filesystem::temp_directory_path() /
                   ("varnel-e2e-program-" + std::to_string(getpid()) + ".log");
-        program_.emplace(std::vector<std::string>{VARNEL_PROGRAM}, workingDirectory,
-                         output_.string());
+        program_.emplace(std::vector<std::string>{program}, workingDirectory, output_.string());
         const auto window = FindWindow(program_->pid(), kMainTitle);
         ASSERT_TRUE(window.has_value())
             << "no window titled " << kMainTitle << "; " << ProgramState();
