@@ -142,6 +142,8 @@ struct FaultCase {
     std::function<Site()> start;
     std::function<void(const PageRequest&, const ByteBuffer&, const Site&)> checkRequest;
     int rowsThroughSearch;
+    // Words each row's name cell must hold, row by row, when rows are expected.
+    std::vector<std::string> nameWords = {};
 };
 
 std::vector<FaultCase> FaultCases() {
@@ -174,7 +176,11 @@ std::vector<FaultCase> FaultCases() {
              return Scripted({{"", ServerReply::Then::Stall}});
          },
          failed, 0},
-        {"TricklesOneByteASecond", Trickling, whole(ThreeHitPage()), 3},
+        {"TricklesOneByteASecond",
+         Trickling,
+         whole(ThreeHitPage()),
+         3,
+         {"Fault Case 0", "Fault Case 1", "Fault Case 2"}},
         {"NotHttp", [] { return Scripted({{"SSH-2.0-OpenSSH_9.2p1\r\n"}}); }, failed, 0},
         {"HundredHeadersOfHundredCharacters",
          [] {
@@ -186,7 +192,8 @@ std::vector<FaultCase> FaultCases() {
              EXPECT_TRUE(request.rawHeaders.empty()) << "a block of 5000 characters or more";
              EXPECT_TRUE(request.location.empty());
          },
-         3},
+         3,
+         {"Fault Case 0", "Fault Case 1", "Fault Case 2"}},
         {"MovedPermanentlyToItself", MovedForever,
          [](const PageRequest&, const ByteBuffer&, const Site& site) {
              EXPECT_GE(site.requestCount(), 2u);
@@ -201,7 +208,8 @@ std::vector<FaultCase> FaultCases() {
          [](const PageRequest&, const ByteBuffer& body, const Site&) {
              EXPECT_EQ(body.size(), kFiftyMegabytes);
          },
-         1},
+         1,
+         {"Fault Case 0"}},
         {"BodyOfRandomBytes",
          [] { return Scripted({LoopbackServer::Reply(200, "OK", "", RandomBytes(64 * 1024))}); },
          whole(RandomBytes(64 * 1024)), 0},
@@ -210,7 +218,8 @@ std::vector<FaultCase> FaultCases() {
          [](const PageRequest&, const ByteBuffer& body, const Site&) {
              EXPECT_NE(ToText(body).find("m-meta"), std::string::npos);
          },
-         3},
+         3,
+         {"Bad", "Bad", "Bad"}},
         {"ZeroBytesEarlyInTheBody",
          [] { return Scripted({LoopbackServer::Reply(200, "OK", "", ZeroBytesEarlyPage())}); },
          whole(ZeroBytesEarlyPage()), 0},
@@ -264,6 +273,12 @@ TEST_P(FaultTest, SearchShowsWhatTheFailureHandlingSays) {
         EXPECT_FALSE(ui::IsControlDisabled(controls_.nextPageButton));
         EXPECT_TRUE(ui::IsControlDisabled(controls_.previousPageButton));
         EXPECT_EQ(state.requestUrl, site.address + "/?s=%61%62%63&p=1");
+        const std::vector<std::string>& words = GetParam().nameWords;
+        for (std::size_t row = 0; row < words.size(); ++row) {
+            const std::string name =
+                ui::GetListCellText(controls_.resultList, static_cast<int>(row) + 1, 1);
+            EXPECT_NE(name.find(words[row]), std::string::npos) << "row " << row + 1;
+        }
     }
     ExpectNextSearchWorks();
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
