@@ -28,6 +28,7 @@ constexpr ui::Argb kFooterColour = 0xD2000000;
 constexpr ui::Argb kCaptionShadow = 0x3CFF0000;
 constexpr ui::Argb kPageShadow = 0x3CFF8000;
 constexpr int kShadowEffect = 4;
+constexpr int kNoGridLines = 0;
 
 // The whole file, or no bytes when it cannot be read.
 ByteBuffer ReadFileBytes(const char* path) {
@@ -77,7 +78,7 @@ void CreateRowMenu(MainWindow& window, PlaySelection& selection, PlayerWindow& p
 }
 
 void CreateResultList(MainWindow& window) {
-    window.resultList = ui::CreateListView(window.handle, 4, 70, 452, 204, 0);
+    window.resultList = ui::CreateListView(window.handle, 4, 70, 452, 204, kNoGridLines);
     struct Column {
         const char* caption;
         int width;
@@ -113,8 +114,9 @@ void ShowAndHandleMessages(const MainWindow& window) {
 
 }  // namespace
 
+// The address is configured as UTF-8 text like the rest of the build; shown, it is GBK.
 std::string FooterText() {
-    return Gbk(" 官方网站： ") + std::string(ProductSiteAddress) + Gbk("    版本号:1.1");
+    return Gbk(" 官方网站： ") + Gbk(ProductSiteAddress) + Gbk("    版本号:1.1");
 }
 
 SearchControls SearchControlsOf(const MainWindow& window) {
