@@ -23,15 +23,18 @@ namespace {
 
 constexpr std::size_t kPageBytes = 50u << 20;
 
-// A UTF-8 result page of hits, at least `bytes` long.
-std::string ResultPageOfAtLeast(std::size_t bytes) {
+// A UTF-8 result page of whole hits, between `bytes` and 1 % more.
+std::string ResultPageOf(std::size_t bytes) {
     const std::size_t overhead = BenchPage(0).size();
-    const std::size_t hitBytes = (BenchPage(100).size() - overhead) / 100;
-    int count = static_cast<int>((bytes - overhead) / hitBytes);
-    std::string page = BenchPage(count);
-    while (page.size() < bytes) {
-        count += static_cast<int>((bytes - page.size()) / hitBytes) + 1;
+    double hitBytes = static_cast<double>(BenchPage(100).size() - overhead) / 100;
+    std::string page;
+    for (int tries = 0; tries < 5; ++tries) {
+        const int count = static_cast<int>(static_cast<double>(bytes - overhead) / hitBytes) + 1;
         page = BenchPage(count);
+        if (page.size() >= bytes && page.size() <= bytes + bytes / 100) {
+            break;
+        }
+        hitBytes = static_cast<double>(page.size() - overhead) / count;
     }
     return page;
 }
@@ -87,7 +90,7 @@ class PageServerProcess {
   private:
     [[noreturn]] static void Serve(int portOut, int stopIn) {
         const std::string reply = test::LoopbackServer::Response(
-            200, "OK", "Content-Type: text/html\r\n", ResultPageOfAtLeast(kPageBytes));
+            200, "OK", "Content-Type: text/html\r\n", ResultPageOf(kPageBytes));
         const std::size_t pageBytes = reply.size();
         {
             test::LoopbackServer server(
