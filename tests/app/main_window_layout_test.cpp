@@ -131,8 +131,11 @@ TEST(MainWindowLayout, LabelsAndEditBoxHaveTheirColoursAndFonts) {
         EXPECT_EQ(qAlpha(footerColour), 0xD2);
         EXPECT_TRUE((footerColour & 0xFFFFFF) == 0xFFFFFF || (footerColour & 0xFFFFFF) == 0)
             << std::hex << footerColour;
+        // Bold, in the toolkit's default size, which a button's caption has too.
+        const int defaultSize = Widget(window.searchButton)->font().pixelSize();
         for (const LabelWidget* label : {caption, page, footer}) {
             EXPECT_TRUE(label->font().bold());
+            EXPECT_EQ(label->font().pixelSize(), defaultSize);
         }
         // "微软雅黑" where it is installed, else the toolkit's default family.
         const QString yahei = QStringLiteral("微软雅黑");
