@@ -1,6 +1,5 @@
 // Labels, buttons, edit boxes, the disabled state, control events and the list view.
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -80,14 +79,6 @@ QString EditStyle(const QColor& text) {
 
 detail::ListViewWidget* ListOf(ListView list) {
     return ControlAs<detail::ListViewWidget>(list);
-}
-
-QTreeWidgetItem* ItemOf(ListView list, int row) {
-    detail::ListViewWidget* view = ListOf(list);
-    if (view == nullptr || row < 1 || row > view->topLevelItemCount()) {
-        return nullptr;
-    }
-    return view->topLevelItem(row - 1);
 }
 
 }  // namespace
@@ -191,82 +182,46 @@ ListView CreateListView(WindowHandle parent, int x, int y, int width, int height
 }
 
 void AddListColumn(ListView list, const std::string& caption, int width) {
-    detail::ListViewWidget* view = ListOf(list);
-    if (view == nullptr) {
-        return;
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->addColumn(FromGbk(caption), width);
     }
-    const int column = view->columnCount();
-    view->setColumnCount(column + 1);
-    view->headerItem()->setText(column, FromGbk(caption));
-    view->header()->resizeSection(column, width);
-    view->setColumnHidden(column, width <= 0);
 }
 
 void ClearListRows(ListView list) {
     if (detail::ListViewWidget* view = ListOf(list)) {
-        view->clear();
+        view->clearRows();
     }
 }
 
 int AddListRow(ListView list, const std::string& firstCell, std::optional<int> position) {
     detail::ListViewWidget* view = ListOf(list);
-    if (view == nullptr) {
-        return 0;
-    }
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, FromGbk(firstCell));
-    item->setToolTip(0, item->text(0));
-    const int count = view->topLevelItemCount();
-    const bool inserting = position && *position >= 1 && *position <= count;
-    const int index = inserting ? *position - 1 : count;
-    view->insertTopLevelItem(index, item);
-    return index + 1;
+    return view != nullptr ? view->addRow(firstCell, position) : 0;
 }
 
 void SetListCellText(ListView list, int row, int column, const std::string& text) {
-    QTreeWidgetItem* item = ItemOf(list, row);
-    if (item == nullptr || column < 1 || column > ListOf(list)->columnCount()) {
-        return;
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->setCellText(row, column, text);
     }
-    item->setText(column - 1, FromGbk(text));
-    item->setToolTip(column - 1, item->text(column - 1));
 }
 
 std::string GetListCellText(ListView list, int row, int column) {
-    QTreeWidgetItem* item = ItemOf(list, row);
-    if (item == nullptr || column < 1 || column > ListOf(list)->columnCount()) {
-        return {};
-    }
-    return ToGbk(item->text(column - 1));
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->cellText(row, column) : std::string();
 }
 
 int GetListRowCount(ListView list) {
     detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? view->topLevelItemCount() : 0;
+    return view != nullptr ? view->rowCount() : 0;
 }
 
 int GetSelectedListRow(ListView list) {
     detail::ListViewWidget* view = ListOf(list);
-    if (view == nullptr) {
-        return 0;
-    }
-    const QList<QTreeWidgetItem*> selected = view->selectedItems();
-    return selected.isEmpty() ? 0 : view->indexOfTopLevelItem(selected.front()) + 1;
+    return view != nullptr ? view->selectedRow() : 0;
 }
 
 void SelectListRow(ListView list, int row) {
-    detail::ListViewWidget* view = ListOf(list);
-    if (view == nullptr) {
-        return;
-    }
-    if (row == 0) {
-        view->clearSelection();
-        return;
-    }
-    if (QTreeWidgetItem* item = ItemOf(list, row)) {
-        view->setCurrentItem(item);
-        item->setSelected(true);
-        view->scrollToItem(item);
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->selectRow(row);
     }
 }
 

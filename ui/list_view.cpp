@@ -5,7 +5,12 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <utility>
+
+#include "text/charset.h"
 #include "ui/fonts.h"
+#include "ui/gbk_text.h"
 #include "ui/toolkit.h"
 
 namespace varnel::ui::detail {
@@ -36,7 +41,7 @@ class GridDelegate : public QStyledItemDelegate {
 };
 
 const char* kListStyle = R"(
-QTreeWidget {
+QTreeView {
     background: rgba(250, 252, 255, 215);
     alternate-background-color: rgba(226, 238, 248, 215);
     border: 1px solid rgba(20, 60, 100, 120);
@@ -46,8 +51,8 @@ QTreeWidget {
     selection-color: white;
     outline: 0;
 }
-QTreeWidget::item { height: 20px; }
-QTreeWidget:disabled { color: rgba(23, 50, 77, 110); }
+QTreeView::item { height: 20px; }
+QTreeView:disabled { color: rgba(23, 50, 77, 110); }
 QHeaderView::section {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8fc, stop:1 #d6e4f0);
     color: #17324d;
@@ -58,13 +63,89 @@ QHeaderView::section {
 }
 )";
 
+bool InRange(int value, std::size_t count) {
+    return value >= 0 && static_cast<std::size_t>(value) < count;
+}
+
 }  // namespace
 
+// --- the model -------------------------------------------------------------------------------
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    const std::string* text = cell(index.row(), index.column());
+    if (text == nullptr || text->empty()) {
+        return {};
+    }
+    return FromGbk(*text);
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole ||
+        !InRange(section, captions_.size())) {
+        return {};
+    }
+    return captions_[static_cast<std::size_t>(section)];
+}
+
+void ListModel::appendColumn(const QString& caption) {
+    const int column = columnCount();
+    beginInsertColumns({}, column, column);
+    captions_.push_back(caption);
+    for (Row& row : rows_) {
+        row.resize(std::max(row.size(), captions_.size()));
+    }
+    endInsertColumns();
+}
+
+void ListModel::addRow(int row, std::string firstCell) {
+    beginInsertRows({}, row, row);
+    // The first cell is kept even while there is no column yet, as a column added later shows it.
+    Row cells(std::max<std::size_t>(captions_.size(), 1));
+    cells.front() = std::move(firstCell);
+    rows_.insert(rows_.begin() + row, std::move(cells));
+    endInsertRows();
+}
+
+void ListModel::setCell(int row, int column, std::string text) {
+    if (!InRange(row, rows_.size()) || !InRange(column, captions_.size())) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+    const QModelIndex changed = index(row, column);
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+const std::string* ListModel::cell(int row, int column) const {
+    if (!InRange(row, rows_.size()) || !InRange(column, captions_.size())) {
+        return nullptr;
+    }
+    return &rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void ListModel::clearRows() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+// --- the view --------------------------------------------------------------------------------
+
 ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
-    : QTreeWidget(parent), gridLines_(gridLines) {
+    : QTreeView(parent), gridLines_(gridLines), model_(new ListModel(this)) {
+    setModel(model_);
     setFont(ToolkitFont({}));
     header()->setFont(ToolkitFont({}));
-    setColumnCount(0);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -82,6 +163,59 @@ ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
     setStyleSheet(kListStyle);
 }
 
+void ListViewWidget::addColumn(const QString& caption, int width) {
+    const int column = model_->columnCount();
+    model_->appendColumn(caption);
+    header()->resizeSection(column, width);
+    setColumnHidden(column, width <= 0);
+}
+
+int ListViewWidget::addRow(const std::string& firstCell, std::optional<int> position) {
+    const int count = rowCount();
+    const bool inserting = position && *position >= 1 && *position <= count;
+    const int index = inserting ? *position - 1 : count;
+    model_->addRow(index, std::string(UpToFirstZero(firstCell)));
+    return index + 1;
+}
+
+void ListViewWidget::setCellText(int row, int column, const std::string& text) {
+    model_->setCell(row - 1, column - 1, std::string(UpToFirstZero(text)));
+}
+
+std::string ListViewWidget::cellText(int row, int column) const {
+    const std::string* text = model_->cell(row - 1, column - 1);
+    return text != nullptr ? *text : std::string();
+}
+
+int ListViewWidget::rowCount() const {
+    return model_->rowCount();
+}
+
+void ListViewWidget::clearRows() {
+    model_->clearRows();
+}
+
+int ListViewWidget::selectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? 0 : selected.front().row() + 1;
+}
+
+void ListViewWidget::selectRow(int row) {
+    if (row == 0) {
+        clearSelection();
+    } else if (row >= 1 && row <= rowCount()) {
+        makeCurrentRow(row);
+        scrollTo(model_->index(row - 1, 0));
+    }
+}
+
+void ListViewWidget::makeCurrentRow(int row) {
+    const QModelIndex index = model_->index(row - 1, 0);
+    setCurrentIndex(index);
+    selectionModel()->select(index,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 int ListViewWidget::rowAt(const QPoint& position) const {
     const QModelIndex index = indexAt(position);
     return index.isValid() ? index.row() + 1 : 0;
@@ -89,7 +223,7 @@ int ListViewWidget::rowAt(const QPoint& position) const {
 
 void ListViewWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::RightButton) {
-        QTreeWidget::mousePressEvent(event);
+        QTreeView::mousePressEvent(event);
         return;
     }
     const int row = rowAt(event->position().toPoint());
@@ -97,16 +231,14 @@ void ListViewWidget::mousePressEvent(QMouseEvent* event) {
     if (row == 0) {
         clearSelection();
     } else {
-        QTreeWidgetItem* item = topLevelItem(row - 1);
-        setCurrentItem(item);
-        item->setSelected(true);
+        makeCurrentRow(row);
     }
     event->accept();
 }
 
 void ListViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::RightButton) {
-        QTreeWidget::mouseReleaseEvent(event);
+        QTreeView::mouseReleaseEvent(event);
         return;
     }
     const std::optional<int> pressed = rightPressedRow_;

@@ -1,19 +1,67 @@
 #pragma once
 
-// The toolkit's list view: a flat QTreeWidget with grid lines by flags, rows selected by a right
+// The toolkit's list view: a flat QTreeView with grid lines by flags, rows selected by a right
 // press, and a right-click signal for a release over the row (or the empty area) pressed on.
+//
+// The cells are kept as the GBK bytes they were given and become Unicode only when the view asks
+// for a cell's text to paint it or to show its tooltip, so a page of thousands of hits converts
+// just the rows in sight. Rows and columns count from 1 at this interface; a row or column out of
+// range is ignored and reads as empty text.
 
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace varnel::ui::detail {
 
-class ListViewWidget : public QTreeWidget {
+// The rows behind a list view, 0-based as Qt's models are.
+class ListModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void appendColumn(const QString& caption);
+    // Inserts a row before `row` (0 to the row count) with the first cell given.
+    void addRow(int row, std::string firstCell);
+    void setCell(int row, int column, std::string text);
+    // nullptr for a cell out of range.
+    const std::string* cell(int row, int column) const;
+    void clearRows();
+
+  private:
+    using Row = std::vector<std::string>;
+
+    std::vector<QString> captions_;
+    std::vector<Row> rows_;
+};
+
+class ListViewWidget : public QTreeView {
     Q_OBJECT
   public:
     ListViewWidget(int gridLines, QWidget* parent);
     int gridLines() const { return gridLines_; }
+
+    // A width of 0 (or less) hides the column.
+    void addColumn(const QString& caption, int width);
+    // Appends a row, or inserts it before `position` when that names a row; its number.
+    int addRow(const std::string& firstCell, std::optional<int> position);
+    void setCellText(int row, int column, const std::string& text);
+    // The bytes stored in the cell, as they were given.
+    std::string cellText(int row, int column) const;
+    int rowCount() const;
+    void clearRows();
+    // 0 when no row is selected.
+    int selectedRow() const;
+    // Row 0 clears the selection; a row out of range leaves it.
+    void selectRow(int row);
 
   signals:
     void rightClicked();
@@ -25,8 +73,10 @@ class ListViewWidget : public QTreeWidget {
   private:
     // 1-based row under a viewport position, 0 for none.
     int rowAt(const QPoint& position) const;
+    void makeCurrentRow(int row);
 
     int gridLines_;
+    ListModel* model_;  // owned by this view as its Qt child
     std::optional<int> rightPressedRow_;
 };
 

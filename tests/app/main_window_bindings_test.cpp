@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -125,8 +125,8 @@ TEST_F(MainWindowBindings, PageButtonsStepThroughThePages) {
 
 // Right-clicks the row and picks the menu item with the caption; the captions the menu showed.
 QStringList RightClickAndChoose(const MainWindow& window, int row, const QString& caption) {
-    auto* list = qobject_cast<QTreeWidget*>(Widget(window.resultList));
-    const QRect rowArea = list->visualItemRect(list->topLevelItem(row - 1));
+    auto* list = qobject_cast<QTreeView*>(Widget(window.resultList));
+    const QRect rowArea = list->visualRect(list->model()->index(row - 1, 0));
     QStringList shown;
     auto* watcher = new QTimer(qApp);
     watcher->setInterval(10);

@@ -168,10 +168,11 @@ TEST(MainWindowLayout, ListHasNoGridLinesNoRowsAndSevenColumnsTheLastHidden) {
                        {"\xC8\xC8\xB6\xC8", 50},
                        {"\xCB\xD9\xB6\xC8", 50},
                        {"\xB4\xC5\xC1\xA6\xB5\xD8\xD6\xB7", 0}};
-        ASSERT_EQ(list->columnCount(), 7);
+        ASSERT_EQ(list->model()->columnCount(), 7);
         for (int i = 0; i < 7; ++i) {
             SCOPED_TRACE(i + 1);
-            EXPECT_EQ(list->headerItem()->text(i), Unicode(columns[i].caption));
+            EXPECT_EQ(list->model()->headerData(i, Qt::Horizontal).toString(),
+                      Unicode(columns[i].caption));
             EXPECT_EQ(list->header()->sectionSize(i), columns[i].width);
         }
         // Six captions are seen; the magnet link column takes no room.

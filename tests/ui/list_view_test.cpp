@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ class ListViewTest : public testing::Test {
         test::WaitUntil([this] { return !IsWindowAlive(window_); });
     }
 
-    QTreeWidget* View() const { return qobject_cast<QTreeWidget*>(ControlWidget(list_)); }
+    QTreeView* View() const { return qobject_cast<QTreeView*>(ControlWidget(list_)); }
     QPoint RowCentre(int row) const {
-        return View()->visualItemRect(View()->topLevelItem(row - 1)).center();
+        return View()->visualRect(View()->model()->index(row - 1, 0)).center();
     }
     void AddRows(int count) {
         for (int i = 1; i <= count; ++i) {
@@ -57,12 +57,13 @@ class ListViewTest : public testing::Test {
 };
 
 TEST_F(ListViewTest, ColumnsHaveCaptionsAndWidthsAndZeroHides) {
-    QTreeWidget* view = View();
+    QTreeView* view = View();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->geometry(), QRect(4, 70, 452, 204));
-    ASSERT_EQ(view->columnCount(), 7);
+    ASSERT_EQ(view->model()->columnCount(), 7);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(view->headerItem()->text(i), QString::fromUtf8(kColumns[i].caption));
+        EXPECT_EQ(view->model()->headerData(i, Qt::Horizontal).toString(),
+                  QString::fromUtf8(kColumns[i].caption));
         EXPECT_EQ(view->isColumnHidden(i), kColumns[i].width == 0) << i;
         if (kColumns[i].width > 0) {
             EXPECT_EQ(view->header()->sectionSize(i), kColumns[i].width) << i;
@@ -119,7 +120,7 @@ TEST_F(ListViewTest, ClearRemovesEveryRowAndTheSelection) {
     EXPECT_EQ(GetListRowCount(list_), 0);
     EXPECT_EQ(GetSelectedListRow(list_), 0);
     EXPECT_EQ(GetListCellText(list_, 1, 1), "");
-    EXPECT_EQ(View()->columnCount(), 7);
+    EXPECT_EQ(View()->model()->columnCount(), 7);
 }
 
 TEST_F(ListViewTest, RightPressSelectsTheRowAndReleaseOverItFires) {
@@ -189,8 +190,8 @@ TEST(ListViewGrid, LinesFollowTheFlags) {
         AddListColumn(list, "b", 100);
         AddListRow(list, "");
         AddListRow(list, "");
-        auto* view = qobject_cast<QTreeWidget*>(ControlWidget(list));
-        const QRect cell = view->visualItemRect(view->topLevelItem(0));
+        auto* view = qobject_cast<QTreeView*>(ControlWidget(list));
+        const QRect cell = view->visualRect(view->model()->index(0, 0));
         const QImage image = view->viewport()->grab().toImage();
         const auto dark = [&image](int x, int y) {
             return image.pixelColor(x, y).lightness() < 235;
