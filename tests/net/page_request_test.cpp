@@ -366,7 +366,10 @@ TEST(PageRequestRedirectTest, ARepeatedCookieTextGoesOutOnceMore) {
 TEST(PageRequestRedirectTest, ASelf301LoopIsBounded) {
     std::string self;
     LoopbackServer server([&self](const std::string&) {
-        return LoopbackServer::Reply(301, "Moved Permanently", "Location: " + self + "\r\n",
+        // The server closes every connection; saying so keeps libcurl from reusing one that
+        // is about to go, which under load costs a retry and shortens the redirect chain.
+        return LoopbackServer::Reply(301, "Moved Permanently",
+                                     "Location: " + self + "\r\nConnection: close\r\n",
                                      "still moved");
     });
     self = "http://127.0.0.1:" + std::to_string(server.Port());
