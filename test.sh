@@ -17,7 +17,7 @@ with_display() {
     if [ -n "${DISPLAY:-}" ]; then
         "$@"
     else
-        xvfb-run -a -s "-screen 0 1600x1200x24" "$@"
+        xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$@"
     fi
 }
 
