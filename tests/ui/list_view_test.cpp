@@ -85,6 +85,21 @@ TEST_F(ListViewTest, RowsCountFromOneAndHiddenColumnHoldsText) {
     EXPECT_EQ(GetListRowCount(list_), 2);
 }
 
+TEST_F(ListViewTest, CellsGiveBackTheirExactBytesAndShowTheirCharacters) {
+    const std::string invalid = "\x81 \xFF" + G("體");
+    AddListRow(list_, G("電影 體育"));
+    SetListCellText(list_, 1, 2, invalid);
+    SetListCellText(list_, 1, 3, std::string("ab\0cd", 5));
+    EXPECT_EQ(GetListCellText(list_, 1, 2), invalid);
+    EXPECT_EQ(GetListCellText(list_, 1, 3), "ab") << "the text ends at its first zero byte";
+
+    const QAbstractItemModel* model = View()->model();
+    const QModelIndex name = model->index(0, 0);
+    EXPECT_EQ(model->data(name).toString(), QString::fromUtf8("電影 體育"));
+    EXPECT_EQ(model->data(name, Qt::ToolTipRole).toString(), QString::fromUtf8("電影 體育"));
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), QStringLiteral("ab"));
+}
+
 TEST_F(ListViewTest, RowsInsertedBeforeAPosition) {
     AddListRow(list_, "a");
     AddListRow(list_, "c");
