@@ -84,55 +84,6 @@ std::size_t NextCharacter(std::u16string_view subject, std::size_t pos) {
     return pos + (pair ? 2 : 1);
 }
 
-class Search {
-  public:
-    explicit Search(const pcre2_code* code)
-        : code_(code),
-          data_(pcre2_match_data_create_from_pattern(code, nullptr)),
-          context_(pcre2_match_context_create(nullptr)),
-          jitStack_(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
-        if (context_) {
-            pcre2_set_match_limit(context_.get(), kMatchLimit);
-            pcre2_set_depth_limit(context_.get(), kDepthLimit);
-            if (jitStack_) {
-                pcre2_jit_stack_assign(context_.get(), nullptr, jitStack_.get());
-            }
-        }
-    }
-
-    bool Ready() const { return data_ && context_; }
-
-    // The matches from left to right, without overlap; the first only unless `global`. A search
-    // that fails for any reason, a limit reached included, ends the list. The subject comes from
-    // GbkToUtf16 and is well-formed UTF-16, so no search checks it: PCRE2 would otherwise read
-    // the whole rest of the subject on every call, and even a single check of a large page
-    // costs as much as half the matching.
-    void FindAll(std::u16string_view subject, bool global, std::size_t groupCount,
-                 std::vector<std::size_t>& offsets) {
-        for (std::size_t start = 0; start <= subject.size();) {
-            int found = pcre2_match(code_, Units(subject), subject.size(), start,
-                                    PCRE2_NO_UTF_CHECK, data_.get(), context_.get());
-            if (found <= 0) {
-                return;
-            }
-            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
-            std::size_t pairs = static_cast<std::size_t>(found);
-            offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);
-            offsets.insert(offsets.end(), 2 * (groupCount + 1 - pairs), PCRE2_UNSET);
-            if (!global) {
-                return;
-            }
-            start = ovector[1] > ovector[0] ? ovector[1] : NextCharacter(subject, ovector[1]);
-        }
-    }
-
-  private:
-    const pcre2_code* code_;
-    MatchData data_;
-    MatchContext context_;
-    JitStack jitStack_;
-};
-
 std::size_t CaptureCount(const pcre2_code* code) {
     std::uint32_t count = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
@@ -141,6 +92,93 @@ std::size_t CaptureCount(const pcre2_code* code) {
 
 }  // namespace
 
+struct RegexMatcher::Engine {
+    // What the compiled code was made from.
+    std::string pattern;
+    bool caseSensitive = false;
+    bool multiline = false;
+
+    Code code;
+    std::size_t groupCount = 0;
+    MatchData data;
+    MatchContext context;
+    JitStack jitStack;
+
+    bool CompiledFrom(std::string_view text, bool caseSensitiveWanted, bool multilineWanted) const {
+        return pattern == text && caseSensitive == caseSensitiveWanted &&
+               multiline == multilineWanted;
+    }
+
+    // Nothing when the pattern is invalid or the engine has no memory for it.
+    static std::unique_ptr<Engine> Make(std::string_view text, bool caseSensitive, bool multiline);
+    // The match data, limits and JIT stack for the compiled code; false without memory.
+    bool PrepareSearch();
+
+    // The matches from left to right, without overlap; the first only unless `global`. A search
+    // that fails for any reason, a limit reached included, ends the list. The subject comes from
+    // GbkToUtf16 and is well-formed UTF-16, so no search checks it: PCRE2 would otherwise read
+    // the whole rest of the subject on every call, and even a single check of a large page
+    // costs as much as half the matching.
+    void FindAll(std::u16string_view subject, bool global, std::vector<std::size_t>& offsets);
+};
+
+std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_view text,
+                                                                 bool caseSensitive,
+                                                                 bool multiline) {
+    auto engine = std::make_unique<Engine>();
+    engine->pattern = text;
+    engine->caseSensitive = caseSensitive;
+    engine->multiline = multiline;
+    engine->code = Compile(GbkToUtf16(text), caseSensitive, multiline);
+    if (!engine->code) {
+        return nullptr;
+    }
+    engine->groupCount = CaptureCount(engine->code.get());
+    if (!engine->PrepareSearch()) {
+        return nullptr;
+    }
+    return engine;
+}
+
+bool RegexMatcher::Engine::PrepareSearch() {
+    data.reset(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    context.reset(pcre2_match_context_create(nullptr));
+    if (!data || !context) {
+        return false;
+    }
+    pcre2_set_match_limit(context.get(), kMatchLimit);
+    pcre2_set_depth_limit(context.get(), kDepthLimit);
+    jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (jitStack) {
+        pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
+    }
+    return true;
+}
+
+void RegexMatcher::Engine::FindAll(std::u16string_view subject, bool global,
+                                   std::vector<std::size_t>& offsets) {
+    for (std::size_t start = 0; start <= subject.size();) {
+        int found = pcre2_match(code.get(), Units(subject), subject.size(), start,
+                                PCRE2_NO_UTF_CHECK, data.get(), context.get());
+        if (found <= 0) {
+            return;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+        std::size_t pairs = static_cast<std::size_t>(found);
+        offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);
+        offsets.insert(offsets.end(), 2 * (groupCount + 1 - pairs), PCRE2_UNSET);
+        if (!global) {
+            return;
+        }
+        start = ovector[1] > ovector[0] ? ovector[1] : NextCharacter(subject, ovector[1]);
+    }
+}
+
+RegexMatcher::RegexMatcher() = default;
+RegexMatcher::~RegexMatcher() = default;
+RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
+RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
+
 bool RegexMatcher::Create(std::string_view pattern, std::string_view subject, bool caseSensitive,
                           bool multiline, bool global, bool substituteQuotes) {
     matches_.reset();
@@ -148,17 +186,15 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject, bo
     pattern_ = substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
     subject_ = GbkToUtf16(UpToFirstZero(subject));
 
-    Code code = Compile(GbkToUtf16(pattern_), caseSensitive, multiline);
-    if (!code) {
-        return false;
+    if (!engine_ || !engine_->CompiledFrom(pattern_, caseSensitive, multiline)) {
+        engine_ = Engine::Make(pattern_, caseSensitive, multiline);
     }
-    Search search(code.get());
-    if (!search.Ready()) {
+    if (!engine_) {
         return false;
     }
     MatchTable table;
-    table.groupCount = CaptureCount(code.get());
-    search.FindAll(subject_, global, table.groupCount, table.offsets);
+    table.groupCount = engine_->groupCount;
+    engine_->FindAll(subject_, global, table.offsets);
     matches_ = std::move(table);
     return true;
 }

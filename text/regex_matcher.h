@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,15 @@ namespace varnel {
 
 class RegexMatcher {
   public:
+    RegexMatcher();
+    ~RegexMatcher();
+    RegexMatcher(RegexMatcher&&) noexcept;
+    RegexMatcher& operator=(RegexMatcher&&) noexcept;
+
     // Runs `pattern` over `subject` and keeps the matches. With `substituteQuotes` every
     // "#引号" in the pattern stands for a double quote. False when the pattern is invalid;
-    // the previous matches are gone either way.
+    // the previous matches are gone either way. The pattern compiled last is kept and used again
+    // while the pattern text (after the substitution) and the case and multi-line options stay.
     bool Create(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
                 bool multiline = true, bool global = true, bool substituteQuotes = false);
 
@@ -55,6 +62,9 @@ class RegexMatcher {
 
   private:
     static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
+
+    // A compiled pattern with what a search with it needs (defined with the engine).
+    struct Engine;
 
     // Start and end offsets, in UTF-16 units of the subject, of each match and its groups:
     // (groupCount + 1) pairs per match, kUnset for a group that took no part.
@@ -83,6 +93,7 @@ class RegexMatcher {
     std::string pattern_;
     std::u16string subject_;
     std::optional<MatchTable> matches_;  // absent before Create and after an invalid pattern
+    std::unique_ptr<Engine> engine_;     // the pattern compiled last, if it was valid
 };
 
 }  // namespace varnel

@@ -247,5 +247,66 @@ TEST(RegexMatcher, CreateReplacesEverythingOfTheLastRun) {
     EXPECT_EQ(matcher.GetPattern(), "[a-z]");
 }
 
+TEST(RegexMatcher, AnotherPatternOrOtherOptionsAfterARepeatedOneTakeEffect) {
+    const std::string subject = "Ab\nab\nAB";
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("^ab$", subject));
+    ASSERT_TRUE(matcher.Create("^ab$", subject));
+    EXPECT_EQ(Matches(matcher), (Texts{"Ab", "ab", "AB"}));
+
+    ASSERT_TRUE(matcher.Create("^ab$", subject, true));
+    EXPECT_EQ(Matches(matcher), (Texts{"ab"})) << "case sensitive";
+    ASSERT_TRUE(matcher.Create("^ab$", subject, true, false));
+    EXPECT_EQ(Matches(matcher), Texts{}) << "not multi-line";
+    ASSERT_TRUE(matcher.Create("^ab$", subject, false, false));
+    EXPECT_EQ(Matches(matcher), Texts{});
+    ASSERT_TRUE(matcher.Create("^ab$", subject));
+    EXPECT_EQ(Matches(matcher), (Texts{"Ab", "ab", "AB"})) << "the defaults again";
+    ASSERT_TRUE(matcher.Create("^ab$", subject, false, true, false));
+    EXPECT_EQ(Matches(matcher), (Texts{"Ab"})) << "not global";
+
+    ASSERT_TRUE(matcher.Create("(a)(b)", subject));
+    EXPECT_EQ(matcher.SubmatchCount(), 2);
+    EXPECT_EQ(matcher.SubmatchText(3, 2), "B");
+    ASSERT_TRUE(matcher.Create("b", subject));
+    EXPECT_EQ(matcher.SubmatchCount(), 0);
+    EXPECT_EQ(Matches(matcher), (Texts{"b", "b", "B"}));
+}
+
+TEST(RegexMatcher, RepeatedPatternRunsOverEachNewSubject) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(Gbk("(\\d+)号"), Gbk("1号 22号")));
+    ASSERT_TRUE(matcher.Create(Gbk("(\\d+)号"), Gbk("333号")));
+    ASSERT_EQ(matcher.MatchCount(), 1);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "333");
+    ASSERT_TRUE(matcher.Create(Gbk("(\\d+)号"), ""));
+    EXPECT_EQ(matcher.MatchCount(), 0);
+}
+
+TEST(RegexMatcher, QuoteSubstitutionDecidesWhichPatternIsReused) {
+    const std::string pattern = Gbk("=#引号(.)");
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(pattern, Gbk("=\"x =#引号y"), false, true, true, true));
+    EXPECT_EQ(Matches(matcher), (Texts{"=\"x"}));
+    ASSERT_TRUE(matcher.Create(pattern, Gbk("=\"x =#引号y")));
+    EXPECT_EQ(Matches(matcher), (Texts{Gbk("=#引号y")}));
+    ASSERT_TRUE(matcher.Create("=\"(.)", Gbk("=\"x =#引号y")));
+    EXPECT_EQ(Matches(matcher), (Texts{"=\"x"}));
+}
+
+TEST(RegexMatcher, ValidPatternAfterAnInvalidRepeatOfItCompilesAgain) {
+    RegexMatcher matcher;
+    EXPECT_FALSE(matcher.Create("(a", "a"));
+    EXPECT_FALSE(matcher.Create("(a", "a"));
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    ASSERT_TRUE(matcher.Create("(a)", "a"));
+    ASSERT_TRUE(matcher.Create("(a)", "aa"));
+    EXPECT_EQ(matcher.MatchCount(), 2);
+    EXPECT_FALSE(matcher.Create("(a", "a"));
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    ASSERT_TRUE(matcher.Create("(a)", "a"));
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "a");
+}
+
 }  // namespace
 }  // namespace varnel
