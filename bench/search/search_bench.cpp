@@ -1,5 +1,6 @@
 // The search after the fetch (decoding, matching, filling the list), on pages of typical, large
-// and hostile size, and a whole page load over loopback against a bare libcurl fetch.
+// and hostile size, and whole page loads over loopback (from a C++ server and from the demo
+// site) against a bare libcurl fetch.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/search/demo_site.h"
 #include "bench/search/hit_pages.h"
 #include "search/result_list.h"
 #include "search/search_state.h"
@@ -120,33 +122,38 @@ double Milliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// A whole page load from a loopback site (timed), next to a bare fetch of the same page and to
-// FetchPageText alone, in the same run.
-void BM_LoopbackPageLoad(benchmark::State& state) {
-    const std::string page = BenchPage(static_cast<int>(state.range(0)));
-    test::LoopbackServer server([&page](const std::string&) {
-        return test::LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
-    });
-    const SearchControls controls = test::BuildSearchWindow();
-    SearchState search;
-    search.siteAddress = server.Address("");
-    search.currentPage = 1;
-    const std::string address = server.Address("/?s=&p=1");
+// Whole page loads from a site (timed), each next to a bare fetch of the same page and to
+// FetchPageText alone, in the same run. The bare fetch comes first in one round and last in the
+// next, so that neither gains from coming second.
+void ComparePageLoads(benchmark::State& state, SearchState& search,
+                      const SearchControls& controls) {
+    LoadResultPage(search, controls);
+    const std::string address = search.requestUrl;
 
     using Clock = std::chrono::steady_clock;
     double bare = 0;
     double fetch = 0;
     double load = 0;
-    for (auto _ : state) {
+    bool bareFirst = true;
+    const auto bareFetch = [&] {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(BareFetch(address));
-        const auto fetched = Clock::now();
+        bare += Milliseconds(Clock::now() - start);
+    };
+    for (auto _ : state) {
+        if (bareFirst) {
+            bareFetch();
+        }
+        const auto fetchStart = Clock::now();
         benchmark::DoNotOptimize(FetchPageText(address));
         const auto loadStart = Clock::now();
         LoadResultPage(search, controls);
         const auto loaded = Clock::now();
-        bare += Milliseconds(fetched - start);
-        fetch += Milliseconds(loadStart - fetched);
+        if (!bareFirst) {
+            bareFetch();
+        }
+        bareFirst = !bareFirst;
+        fetch += Milliseconds(loadStart - fetchStart);
         load += Milliseconds(loaded - loadStart);
         state.SetIterationTime(std::chrono::duration<double>(loaded - loadStart).count());
     }
@@ -158,7 +165,36 @@ void BM_LoopbackPageLoad(benchmark::State& state) {
     state.counters["load_ratio"] = load / bare;
     state.counters["rows"] = ui::GetListRowCount(controls.resultList);
 }
+
+// A page of Arg hits from the tests' loopback server, written in C++.
+void BM_LoopbackPageLoad(benchmark::State& state) {
+    const std::string page = BenchPage(static_cast<int>(state.range(0)));
+    test::LoopbackServer server([&page](const std::string&) {
+        return test::LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
+    });
+    const SearchControls controls = test::BuildSearchWindow();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    search.currentPage = 1;
+    ComparePageLoads(state, search, controls);
+}
 BENCHMARK(BM_LoopbackPageLoad)->Arg(20)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first page for "電影" from the demo site, as the program searches it out of the box.
+void BM_DemoSitePageLoad(benchmark::State& state) {
+    const DemoSite site;
+    if (site.address().empty()) {
+        state.SkipWithError("the demo site did not start");
+        return;
+    }
+    const SearchControls controls = test::BuildSearchWindow();
+    ui::SetEditText(controls.keywordEdit, Gbk("電影"));
+    SearchState search;
+    search.siteAddress = site.address();
+    search.currentPage = 1;
+    ComparePageLoads(state, search, controls);
+}
+BENCHMARK(BM_DemoSitePageLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnel::bench
