@@ -115,6 +115,10 @@ void ListModel::addRow(int row, std::string firstCell) {
     cells.front() = std::move(firstCell);
     rows_.insert(rows_.begin() + row, std::move(cells));
     endInsertRows();
+    if (changedRows_ && row <= changedRows_->last) {
+        changedRows_->first += row <= changedRows_->first ? 1 : 0;
+        ++changedRows_->last;
+    }
 }
 
 void ListModel::setCell(int row, int column, std::string text) {
@@ -122,8 +126,7 @@ void ListModel::setCell(int row, int column, std::string text) {
         return;
     }
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
+    noteChangedRow(row);
 }
 
 const std::string* ListModel::cell(int row, int column) const {
@@ -136,7 +139,27 @@ const std::string* ListModel::cell(int row, int column) const {
 void ListModel::clearRows() {
     beginResetModel();
     rows_.clear();
+    changedRows_.reset();
     endResetModel();
+}
+
+void ListModel::noteChangedRow(int row) {
+    if (changedRows_) {
+        changedRows_->first = std::min(changedRows_->first, row);
+        changedRows_->last = std::max(changedRows_->last, row);
+        return;
+    }
+    changedRows_ = RowSpan{row, row};
+    QMetaObject::invokeMethod(this, &ListModel::announceChangedRows, Qt::QueuedConnection);
+}
+
+void ListModel::announceChangedRows() {
+    if (!changedRows_) {
+        return;
+    }
+    const RowSpan changed = *changedRows_;
+    changedRows_.reset();
+    emit dataChanged(index(changed.first, 0), index(changed.last, columnCount() - 1));
 }
 
 // --- the view --------------------------------------------------------------------------------

@@ -38,9 +38,20 @@ class ListModel : public QAbstractTableModel {
 
   private:
     using Row = std::vector<std::string>;
+    struct RowSpan {
+        int first;
+        int last;
+    };
+
+    // Views hear of changed cells once per turn of the event loop, for all rows changed since:
+    // a fill of thousands of cells would otherwise notify them thousands of times before they
+    // paint even once.
+    void noteChangedRow(int row);
+    void announceChangedRows();
 
     std::vector<QString> captions_;
     std::vector<Row> rows_;
+    std::optional<RowSpan> changedRows_;
 };
 
 class ListViewWidget : public QTreeView {

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -98,6 +99,38 @@ TEST_F(ListViewTest, CellsGiveBackTheirExactBytesAndShowTheirCharacters) {
     EXPECT_EQ(model->data(name).toString(), QString::fromUtf8("電影 體育"));
     EXPECT_EQ(model->data(name, Qt::ToolTipRole).toString(), QString::fromUtf8("電影 體育"));
     EXPECT_EQ(model->data(model->index(0, 2)).toString(), QStringLiteral("ab"));
+}
+
+// Whether the model has told its views, since the spy began, that the cell may have changed.
+bool Announced(const QSignalSpy& spy, const QModelIndex& cell) {
+    for (const QList<QVariant>& signal : spy) {
+        const auto topLeft = signal[0].value<QModelIndex>();
+        const auto bottomRight = signal[1].value<QModelIndex>();
+        if (topLeft.row() <= cell.row() && cell.row() <= bottomRight.row() &&
+            topLeft.column() <= cell.column() && cell.column() <= bottomRight.column()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ListViewTest, ViewsHearOfChangedCellsAlsoAfterRowsMoved) {
+    AddRows(4);
+    QAbstractItemModel* model = View()->model();
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    SetListCellText(list_, 2, 3, "x");
+    SetListCellText(list_, 3, 2, "y");
+    AddListRow(list_, "before", 1);
+    ASSERT_TRUE(test::WaitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_TRUE(Announced(changes, model->index(2, 2))) << "row 2, now row 3";
+    EXPECT_TRUE(Announced(changes, model->index(3, 1))) << "row 3, now row 4";
+
+    changes.clear();
+    SetListCellText(list_, 5, 1, "z");
+    ASSERT_TRUE(test::WaitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_TRUE(Announced(changes, model->index(4, 0)));
+    EXPECT_EQ(GetListCellText(list_, 3, 3), "x");
+    EXPECT_EQ(GetListCellText(list_, 5, 1), "z");
 }
 
 TEST_F(ListViewTest, RowsInsertedBeforeAPosition) {
