@@ -7,12 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
+#include "player/browser_engine_loader.h"
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
 
@@ -30,46 +26,18 @@ constexpr const char* kChromiumFlags =
 
 constexpr int kClientEdgeWidth = 2;
 
-// A page that opens no windows and is granted no permission.
-class RestrictedPage : public QWebEnginePage {
-  public:
-    RestrictedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
-        connect(this, &QWebEnginePage::featurePermissionRequested, this,
-                [this](const QUrl& origin, Feature feature) {
-                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
-                });
+// The engine's view, filling `window`; nullptr, and an empty framed area, when the engine could
+// not be loaded.
+QWidget* AddView(QFrame* window) {
+    BrowserEngine* engine = LoadBrowserEngine();
+    if (engine == nullptr) {
+        return nullptr;
     }
-
-  protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
-
-void RestrictSettings(QWebEngineSettings* settings) {
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // magnet: and other foreign schemes would otherwise be handed to whatever program the
-    // desktop has registered for them.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-}
-
-// One profile for every browser of the run, made on first use: off the record, so nothing is
-// written to disk, and it refuses every download.
-QWebEngineProfile* BrowserProfile() {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        profile->setSpellCheckEnabled(false);
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested,
-                         [](QWebEngineDownloadRequest* download) { download->cancel(); });
-        RestrictSettings(profile->settings());
-    }
-    return profile;
+    QWidget* view = engine->CreateView(window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return view;
 }
 
 QUrl AddressUrl(const std::string& address) {
@@ -92,7 +60,7 @@ void InitWebViewModule() {
 
 struct WebView::State {
     QPointer<QFrame> window;
-    QPointer<QWebEngineView> view;
+    QPointer<QWidget> view;
     QMetaObject::Connection windowGone;
     ui::WindowHandle parent;
     int childId = 0;
@@ -150,37 +118,25 @@ bool WebView::CreateBrowser(QWidget* parent, const std::optional<std::string>& a
     }
     window->setGeometry(x, y, width, height);
 
-    auto* view = new QWebEngineView(window);
-    view->setPage(new RestrictedPage(BrowserProfile(), view));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
-
     state_->window = window;
-    state_->view = view;
+    state_->view = AddView(window);
     state_->childId = childId;
     state_->windowGone = QObject::connect(window, &QObject::destroyed,
                                           [state = state_.get()] { state->ReleaseWindow(); });
     window->show();
 
-    if (address) {
-        view->setUrl(AddressUrl(*address));
+    if (address && state_->view) {
+        LoadBrowserEngine()->Load(state_->view, AddressUrl(*address));
     }
     return true;
 }
 
 void WebView::Navigate(const std::string& address) {
-    QWebEngineView* view = state_->view;
-    if (view == nullptr) {
+    if (state_->view == nullptr) {
         return;
     }
-    // A fresh page, so that an address differing from the current one in its fragment alone is
-    // loaded as a new document too, rather than only scrolled to: the player page reads its
-    // fragment when it loads.
-    QWebEnginePage* previous = view->page();
-    view->setPage(new RestrictedPage(BrowserProfile(), view));
-    previous->deleteLater();
-    view->setUrl(AddressUrl(address));
+    // The player page reads its fragment when it loads.
+    LoadBrowserEngine()->LoadAsNewDocument(state_->view, AddressUrl(address));
 }
 
 bool WebView::HoldsWindow() const {
@@ -195,7 +151,7 @@ QWidget* WebView::Window() const {
     return state_->window;
 }
 
-QWebEngineView* WebView::View() const {
+QWidget* WebView::View() const {
     return state_->view;
 }
 

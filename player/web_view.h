@@ -1,9 +1,9 @@
 #pragma once
 
-// An embedded web browser as a child window of a toolkit host window. The web engine starts with
-// the first browser made, not before; it runs with an off-the-record profile and loads only the
-// page it is pointed at and what that page loads itself: no new windows, no downloads, no
-// permissions.
+// An embedded web browser as a child window of a toolkit host window. The web engine is loaded
+// and started with the first browser made, not before (player/browser_engine.h); it runs with an
+// off-the-record profile and loads only the page it is pointed at and what that page loads itself:
+// no new windows, no downloads, no permissions.
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,6 @@
 #include "ui/toolkit.h"
 
 class QWidget;
-class QWebEngineView;
 
 namespace varnel {
 
@@ -49,9 +48,10 @@ class WebView {
     bool HoldsWindow() const;
     // The child identifier of the browser held; 0 when none.
     int ChildId() const;
-    // The browser's child window (the framed host of the view) and the view; nullptr when none.
+    // The browser's child window (the framed host of the view) and the view, a QWebEngineView;
+    // nullptr when none. A child window without a view when the web engine could not be loaded.
     QWidget* Window() const;
-    QWebEngineView* View() const;
+    QWidget* View() const;
 
   private:
     struct State;

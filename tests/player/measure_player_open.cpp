@@ -7,11 +7,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "player/play_selection.h"
@@ -23,6 +23,24 @@
 
 namespace varnel {
 namespace {
+
+// Takes the view's loadFinished signal by name: this program loads the web engine as the player
+// does, without linking it.
+class LoadWatch : public QObject {
+    Q_OBJECT
+  public:
+    explicit LoadWatch(std::function<void(bool)> finished) : finished_(std::move(finished)) {}
+
+    void Watch(QWidget* view) {
+        connect(view, SIGNAL(loadFinished(bool)), this, SLOT(Finished(bool)));
+    }
+
+  private slots:
+    void Finished(bool ok) { finished_(ok); }
+
+  private:
+    std::function<void(bool)> finished_;
+};
 
 // Confirms the close question as soon as it is asked.
 void AnswerYesWhenAsked(QTimer& poll) {
@@ -41,14 +59,15 @@ void AnswerYesWhenAsked(QTimer& poll) {
 double OpenOnce(PlayerWindow& player) {
     QElapsedTimer clock;
     double loadedAfterMs = -1;
+    LoadWatch loaded([&](bool ok) {
+        loadedAfterMs = ok ? clock.nsecsElapsed() / 1e6 : -1;
+        QTimer::singleShot(0, [&] { ui::RequestWindowClose(player.HostWindow()); });
+    });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QWebEngineView* view = player.Browser().View()) {
+        if (QWidget* view = player.Browser().View()) {
             watch.stop();
-            QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
-                loadedAfterMs = ok ? clock.nsecsElapsed() / 1e6 : -1;
-                QTimer::singleShot(0, [&] { ui::RequestWindowClose(player.HostWindow()); });
-            });
+            loaded.Watch(view);
         }
     });
     watch.start(0);
@@ -81,3 +100,5 @@ int main(int argc, char** argv) {
     ui::ShutdownToolkit();
     return 0;
 }
+
+#include "measure_player_open.moc"

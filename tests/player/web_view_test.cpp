@@ -25,6 +25,10 @@
 namespace varnel {
 namespace {
 
+QWebEngineView* EngineView(const WebView& webView) {
+    return qobject_cast<QWebEngineView*>(webView.View());
+}
+
 class WebViewTest : public testing::Test {
   protected:
     // Each test starts with the counter as the program does.
@@ -89,6 +93,7 @@ TEST_P(WebViewPlacementTest, MakesChildWindowAtItsRectangleAndLoadsTheAddress) {
     const auto* frame = qobject_cast<QFrame*>(webView.Window());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->frameShadow() == QFrame::Sunken && frame->frameWidth() > 0, placement.sunken);
+    ASSERT_NE(EngineView(webView), nullptr);
     EXPECT_EQ(webView.View()->geometry(), frame->contentsRect());
 
     ASSERT_TRUE(ReportArrives(1));
@@ -113,7 +118,7 @@ TEST_F(WebViewTest, WithoutAddressNavigatesNowhere) {
 
     ASSERT_TRUE(ReportArrives(1));
     EXPECT_TRUE(idle.HoldsWindow());
-    EXPECT_TRUE(idle.View()->url().isEmpty());
+    EXPECT_TRUE(EngineView(idle)->url().isEmpty());
     EXPECT_EQ(server_.Reports(), std::vector<std::string>{"#reference"})
         << "only the browser given an address loaded the page";
 }
@@ -122,12 +127,12 @@ TEST_F(WebViewTest, RefusesSecondBrowserWhileFirstLivesAndCountsEveryAttempt) {
     const ui::WindowHandle first = NewHostWindow();
     WebView webView;
     ASSERT_TRUE(webView.CreateBrowser(first, PageAddress("#first"), 10, 36));
-    const QPointer<QWebEngineView> firstView = webView.View();
+    const QPointer<QWebEngineView> firstView = EngineView(webView);
     ASSERT_TRUE(ReportArrives(1));
 
     EXPECT_FALSE(webView.CreateBrowser(NewHostWindow(), PageAddress("#refused"), 10, 36));
     EXPECT_EQ(webView.ChildId(), 501) << "the refused attempt leaves the browser held as it was";
-    EXPECT_EQ(webView.View(), firstView.data());
+    EXPECT_EQ(EngineView(webView), firstView.data());
 
     ui::RequestWindowClose(first);
     ASSERT_TRUE(test::WaitUntil([&] { return !webView.HoldsWindow(); }));
@@ -145,7 +150,7 @@ TEST_F(WebViewTest, BrowserOfDestroyedWindowIsGoneBeforeItsWidgetsAreDeleted) {
     const ui::WindowHandle first = NewHostWindow();
     WebView webView;
     ASSERT_TRUE(webView.CreateBrowser(first, PageAddress("#first"), 10, 36));
-    const QPointer<QWebEngineView> firstView = webView.View();
+    const QPointer<QWebEngineView> firstView = EngineView(webView);
     ASSERT_TRUE(ReportArrives(1));
 
     // Destroyed at once (no closing effect), its widgets deleted only when a loop runs again.
@@ -167,7 +172,7 @@ TEST_F(WebViewTest, DestroyedWebViewTearsDownItsBrowserAndLeavesTheWindow) {
         WebView webView;
         ASSERT_TRUE(webView.CreateBrowser(host, PageAddress("#exit"), 10, 36));
         browserWindow = webView.Window();
-        view = webView.View();
+        view = EngineView(webView);
         ASSERT_TRUE(ReportArrives(1));
     }
     EXPECT_TRUE(browserWindow.isNull());
@@ -193,7 +198,7 @@ TEST_F(WebViewTest, PageGetsNoWindowNoPermissionNoDownload) {
     WebView webView;
     ASSERT_TRUE(webView.CreateBrowser(NewHostWindow(), PageAddress("#refusals"), 10, 36));
     ASSERT_TRUE(ReportArrives(1));
-    QWebEnginePage* page = webView.View()->page();
+    QWebEnginePage* page = EngineView(webView)->page();
     QWebEngineProfile* profile = page->profile();
     EXPECT_TRUE(profile->isOffTheRecord());
 
