@@ -1,14 +1,19 @@
 // The web engine starts with the first player, not with the program: its own test program, so
-// that nothing else has started the engine before.
+// that nothing else has started the engine before. Like the program, it does not link the engine:
+// OpenGL context sharing, which the engine needs, is set up only when the engine is loaded.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "player/play_selection.h"
 #include "player/player_window.h"
@@ -50,6 +55,19 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// The warnings Qt gives while the player runs, kept for the test to read and passed on.
+std::vector<std::string> warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg) {
+        warnings.push_back(message.toStdString());
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+    }
+}
+
 TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
     test::PageServer server;
     PlaySelection selection{"magnet:?xt=urn:btih:START", "start"};
@@ -69,6 +87,8 @@ TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
         EXPECT_NE(flags.find(flag), std::string::npos) << flag;
     }
     EXPECT_EQ(flags.find("--remote-debugging"), std::string::npos);
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr)
+        << "no OpenGL context sharing before the player first opens";
 
     int helpersWhilePlaying = 0;
     test::Script script({
@@ -80,10 +100,17 @@ TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
         {"the close is asked", [] { return test::OpenMessageBox() != nullptr; },
          [] { ASSERT_TRUE(test::ClickMessageBoxButton(2)); }},
     });
+    previousHandler = qInstallMessageHandler(KeepWarning);
     player.OpenPlayer();
+    qInstallMessageHandler(previousHandler);
 
     EXPECT_TRUE(script.Finished());
     EXPECT_GT(helpersWhilePlaying, 0);
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    for (const std::string& warning : warnings) {
+        EXPECT_EQ(warning.find("AA_ShareOpenGLContexts"), std::string::npos) << warning;
+    }
     ui::RequestWindowClose(mainWindow);
 }
 
