@@ -59,10 +59,6 @@ void InitToolkit() {
     }
     state = std::make_unique<ToolkitState>();
     state->app = std::make_unique<QApplication>(state->argc, state->argv);
-    // The player's web engine shares OpenGL contexts with Qt's. Set only once the application
-    // exists: set before, it would have Qt make the shared context at start, which loads a
-    // software renderer that only the player needs (the player makes that context itself).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setQuitOnLastWindowClosed(false);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(fusion);

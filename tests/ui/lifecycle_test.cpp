@@ -20,7 +20,9 @@ TEST(Lifecycle, InitCreatesTheApplicationReadyForTheWebEngine) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     InitToolkit();
     EXPECT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
-    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    // OpenGL context sharing is the player's to set up when it first opens: set here, it would
+    // make Qt create a shared context, and load a software renderer, at every start.
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     EXPECT_EQ(QCoreApplication::arguments().size(), 1);
     ShutdownToolkit();
