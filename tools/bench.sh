@@ -41,6 +41,20 @@ for program in "${programs[@]}"; do
     fi
 done
 
+# The program's start: time to the main window and resident memory, median of nine starts,
+# written in the benchmark programs' JSON form so that the table below reads it like theirs.
+cmake --build "$build" -j "$jobs" --target varnelbt
+echo "bench: measuring the program's start"
+if start=$(env -u QT_QPA_PLATFORM tests/e2e/measure_start.sh "$build" 9 | sed -n 's/^median: window shown after \([0-9]*\) ms, VmRSS \([0-9]*\) MB$/\1 \2/p') &&
+    [ -n "$start" ]; then
+    read -r shown_ms rss_mb <<<"$start"
+    printf '{"benchmarks": [{"name": "MainWindowShown", "run_type": "iteration", "real_time": %s, "time_unit": "ms", "rss_mb": %s}]}\n' \
+        "$shown_ms" "$rss_mb" >"$results/program_start.json"
+else
+    echo "bench: the start measurement FAILED"
+    failed=1
+fi
+
 python3 - "$results" <<'PY'
 import json
 import pathlib
@@ -89,10 +103,13 @@ GOALS = [
     ("after the fetch, 2,500 hits", r"search_bench/BM_LargePage\b", time_ms, "ms", 25, "<="),
     ("after the fetch, 20 hits", r"search_bench/BM_TypicalPage\b", time_ms, "ms", 1, "<="),
     ("hostile 5 MB page", r"search_bench/BM_HostilePage\b", time_ms, "ms", 1000, "<="),
-    ("search fetch / bare fetch, 20 hits", r"search_bench/BM_LoopbackPageLoad/20\b", counter("fetch_ratio"), "x", 1.3, "<="),
-    ("search fetch / bare fetch, 2,500 hits", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("fetch_ratio"), "x", 1.3, "<="),
-    ("whole page load / bare fetch, 20 hits", r"search_bench/BM_LoopbackPageLoad/20\b", counter("load_ratio"), "x", None, None),
-    ("whole page load / bare fetch, 2,500 hits", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("load_ratio"), "x", None, None),
+    ("search, click to filled list / bare fetch, demo site", r"search_bench/BM_DemoSitePageLoad\b", counter("load_ratio"), "x", 1.3, "<="),
+    ("page fetch / bare fetch, 20 hits", r"search_bench/BM_LoopbackPageLoad/20\b", counter("fetch_ratio"), "x", None, None),
+    ("page fetch / bare fetch, 2,500 hits", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("fetch_ratio"), "x", None, None),
+    ("whole load / bare fetch, 20 hits, C++ server", r"search_bench/BM_LoopbackPageLoad/20\b", counter("load_ratio"), "x", None, None),
+    ("whole load / bare fetch, 2,500 hits, C++ server", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("load_ratio"), "x", None, None),
+    ("start to main window shown, median of 9", r"program_start/MainWindowShown\b", time_ms, "ms", 250, "<="),
+    ("resident memory after start, median of 9", r"program_start/MainWindowShown\b", counter("rss_mb"), "MB", 80, "<="),
     ("peak RSS / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("peak_rss_per_page_byte"), "x", 8, "<="),
 ]
 

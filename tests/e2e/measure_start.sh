@@ -20,8 +20,13 @@ for run in $(seq "$runs"); do
     start=$(date +%s%N)
     "$program" >/dev/null 2>&1 &
     pid=$!
+    deadline=$((start + 10000000000))
     until [ -n "$(xdotool search --all --onlyvisible --pid "$pid" --name VarnelBT 2>/dev/null)" ]; do
-        :
+        if [ "$(date +%s%N)" -gt "$deadline" ]; then
+            echo "run $run: no main window within 10 s" >&2
+            kill "$pid" 2>/dev/null || true
+            exit 1
+        fi
     done
     shown=$((($(date +%s%N) - start) / 1000000))
     sleep 2
