@@ -1,8 +1,5 @@
 #include "app/main_window.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "app/main_window_messages.h"
 #include "app/settings.h"
 #include "player/play_selection.h"
@@ -10,7 +7,6 @@
 #include "search/row_actions.h"
 #include "search/search_controls.h"
 #include "search/search_state.h"
-#include "text/byte_buffer.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -30,20 +26,11 @@ constexpr ui::Argb kPageShadow = 0x3CFF8000;
 constexpr int kShadowEffect = 4;
 constexpr int kNoGridLines = 0;
 
-// The whole file, or no bytes when it cannot be read.
-ByteBuffer ReadFileBytes(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {};
-    }
-    return ByteBuffer(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void CreateSkinnedHost(MainWindow& window) {
     window.handle = ui::CreateHostWindow({}, Gbk("VarnelBT搜索器"), std::nullopt, std::nullopt,
                                          kWidth, kHeight, false);
     // The skin is read relative to the working directory, anew at every start.
-    ui::ApplyWindowSkin(window.handle, ReadFileBytes("res/0.png"), kCaptionFlags);
+    ui::ApplyWindowSkin(window.handle, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
 }
 
 void CreateKeywordRow(MainWindow& window) {

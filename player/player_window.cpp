@@ -1,8 +1,5 @@
 #include "player/player_window.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "player/confirm_close.h"
 #include "text/charset.h"
 #include "text/url_codec.h"
@@ -21,11 +18,6 @@ constexpr int kBrowserWidth = kWindowWidth - 20;
 constexpr int kBrowserHeight = kWindowHeight - 50;
 constexpr int kCaptionFlags = ui::kCaptionTitle | ui::kCaptionClose | ui::kCaptionMinimise;
 constexpr int kWindowEffect = 7;
-
-ByteBuffer ReadSkin() {
-    std::ifstream file("res/0.png", std::ios::binary);
-    return ByteBuffer(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -59,7 +51,7 @@ void PlayerWindow::OpenPlayer() {
     }
     hostWindow_ =
         ui::CreateHostWindow({}, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight, true);
-    ui::ApplyWindowSkin(hostWindow_, ReadSkin(), kCaptionFlags);
+    ui::ApplyWindowSkin(hostWindow_, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
     webView_.CreateBrowser(hostWindow_, address, kBrowserX, kBrowserY, kBrowserWidth,
                            kBrowserHeight);
     ui::ShowWindowAnimated(hostWindow_, kWindowEffect);

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QStyleFactory>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "ui/effects.h"
@@ -174,6 +176,11 @@ bool IsWindowAlive(WindowHandle window) {
 }
 
 // --- the desktop -----------------------------------------------------------------------------
+
+ByteBuffer ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return ByteBuffer(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 bool SetClipboardPlainText(const std::string& text) {
     if (QCoreApplication::instance() == nullptr) {

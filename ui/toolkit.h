@@ -177,6 +177,12 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options);
 
 // --- the desktop -----------------------------------------------------------------------------
 
+// The skin picture that both windows read anew when they are built, relative to the working
+// directory.
+inline constexpr const char* kSkinPicturePath = "res/0.png";
+// The whole file as bytes; empty when it cannot be read.
+ByteBuffer ReadWholeFile(const std::string& path);
+
 // Replaces the clipboard's contents by the text as plain text; false when it could not.
 bool SetClipboardPlainText(const std::string& text);
 
