@@ -29,10 +29,6 @@ void ChooseDefaultFontFamily() {
     DefaultFamily() = QGuiApplication::font().family();
 }
 
-QString DefaultFontFamily() {
-    return DefaultFamily();
-}
-
 QFont ToolkitFont(const QString& family, int pixelSize, bool bold) {
     const bool installed = !family.isEmpty() && QFontDatabase::hasFamily(family);
     QFont font(installed ? family : DefaultFamily());

@@ -9,7 +9,6 @@ inline constexpr int kDefaultFontPixels = 12;
 
 // Picks the default family: the first CJK-capable family installed.
 void ChooseDefaultFontFamily();
-QString DefaultFontFamily();
 // The font for a requested family (empty or not installed: the default family) and pixel size
 // (0: the default size).
 QFont ToolkitFont(const QString& family, int pixelSize = 0, bool bold = false);
