@@ -29,7 +29,6 @@ class HostWindow : public QWidget {
     // The skin picture, null when the window paints its plain background.
     const QPixmap& skin() const { return skin_.picture; }
     const Skin& skinLayout() const { return skin_; }
-    int captionFlags() const { return captionFlags_; }
 
     void setMessageHandler(MessageHandler handler);
     void setCloseEffect(int effect) { closeEffect_ = effect; }
