@@ -20,6 +20,14 @@ void UpdatePreviousPageButton(const SearchState& state, const SearchControls& co
     ui::SetControlDisabled(controls.previousPageButton, state.currentPage == 1);
 }
 
+// "上一页" and "下一页": the page `step` away, shown and loaded.
+void TurnPage(SearchState& state, const SearchControls& controls, std::int32_t step) {
+    state.currentPage += step;
+    ShowPageNumber(state, controls);
+    LoadResultPage(state, controls);
+    UpdatePreviousPageButton(state, controls);
+}
+
 std::string SearchAddress(const SearchState& state, const std::string& keyword) {
     return state.siteAddress + "/?s=" + UrlEncode(keyword, false, true) +
            "&p=" + std::to_string(state.currentPage);
@@ -36,17 +44,11 @@ void StartSearch(SearchState& state, const SearchControls& controls) {
 }
 
 void GoToPreviousPage(SearchState& state, const SearchControls& controls) {
-    --state.currentPage;
-    ShowPageNumber(state, controls);
-    LoadResultPage(state, controls);
-    UpdatePreviousPageButton(state, controls);
+    TurnPage(state, controls, -1);
 }
 
 void GoToNextPage(SearchState& state, const SearchControls& controls) {
-    ++state.currentPage;
-    ShowPageNumber(state, controls);
-    LoadResultPage(state, controls);
-    UpdatePreviousPageButton(state, controls);
+    TurnPage(state, controls, +1);
 }
 
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) {
