@@ -48,6 +48,10 @@ void Blur(QImage& image, int radius) {
     BlurPass(image, radius, false);
 }
 
+int EffectRadius(int effect) {
+    return effect == 3 ? kGlowRadius : kShadowRadius;
+}
+
 }  // namespace
 
 LabelWidget::LabelWidget(const QString& text, const LabelLook& look, QWidget* parent)
@@ -81,7 +85,7 @@ QImage LabelWidget::effectImage() const {
     if (!effectCache_.isNull()) {
         return effectCache_;
     }
-    const int radius = look_.effect == 3 ? kGlowRadius : kShadowRadius;
+    const int radius = EffectRadius(look_.effect);
     const int margin = 2 * radius;
     QImage image(size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -100,7 +104,7 @@ QImage LabelWidget::effectImage() const {
 }
 
 void LabelWidget::paintEffect(QPainter& painter) {
-    const int radius = look_.effect == 3 ? kGlowRadius : kShadowRadius;
+    const int radius = EffectRadius(look_.effect);
     const int offset = look_.effect == 4 ? 1 : 0;
     const QImage glow = effectImage();
     const QPoint at(offset - 2 * radius, offset - 2 * radius);
