@@ -217,6 +217,15 @@ class GbkTables {
         return unit != 0 ? std::optional(unit) : std::nullopt;
     }
 
+    // The one BMP character iconv makes of `gbk`; 0 (no character) for anything else.
+    static char16_t DecodeOne(Iconv& cd, std::string_view gbk) {
+        std::optional<std::string> unit = ConvertOne(cd, gbk);
+        if (unit && unit->size() == sizeof(char16_t) && !IsSurrogate(ToUnit(*unit))) {
+            return ToUnit(*unit);
+        }
+        return 0;
+    }
+
     void ReadDecoder(Iconv& cd) {
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
@@ -224,18 +233,12 @@ class GbkTables {
                     continue;
                 }
                 const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
-                std::optional<std::string> unit = ConvertOne(cd, {pair, 2});
-                if (unit && unit->size() == sizeof(char16_t) && !IsSurrogate(ToUnit(*unit))) {
-                    pairs_[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = ToUnit(*unit);
-                }
+                pairs_[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = DecodeOne(cd, {pair, 2});
             }
         }
         for (unsigned single = 0x80; single <= 0xFF; ++single) {
             const char byte = static_cast<char>(single);
-            std::optional<std::string> unit = ConvertOne(cd, {&byte, 1});
-            if (unit && unit->size() == sizeof(char16_t) && !IsSurrogate(ToUnit(*unit))) {
-                singles_[single - 0x80] = ToUnit(*unit);
-            }
+            singles_[single - 0x80] = DecodeOne(cd, {&byte, 1});
         }
     }
 
