@@ -6,9 +6,9 @@ namespace varnel {
 // builds the main window and runs its message loop. Returns the exit code, always 0.
 int RunProgram();
 
-// Destroys the program-wide objects in the order they were declared (not reversed) and shuts
-// the toolkit down between the web view support and the web view module's tables. Safe to call
-// more than once.
+// Destroys the program-wide objects in the order they were declared (not reversed), the player
+// and its web view among them, then shuts the toolkit down; the web view module's own state (its
+// child identifier counter) stays until the process ends. Safe to call more than once.
 void ReleaseProgramObjects();
 
 }  // namespace varnel
