@@ -287,13 +287,11 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
 
 QWidget* ActiveToolkitMessageBox() {
     QWidget* newest = nullptr;
-    std::uint32_t newestId = 0;
+    // Oldest first: the last box found is the one opened last.
     for (const std::uint32_t id : detail::WindowIds()) {
         QWidget* window = WindowWidget(WindowHandle{id});
-        if (window != nullptr && window->objectName() == QStringLiteral("varnelMessageBox") &&
-            id > newestId) {
+        if (window != nullptr && window->objectName() == QStringLiteral("varnelMessageBox")) {
             newest = window;
-            newestId = id;
         }
     }
     return newest;
