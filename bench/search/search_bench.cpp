@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/search/demo_site.h"
 #include "bench/search/hit_pages.h"
 #include "search/result_list.h"
 #include "search/search_state.h"
 #include "tests/net/loopback_server.h"
 #include "tests/search/search_window.h"
+#include "tests/tools/demo_site_process.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -182,7 +182,7 @@ BENCHMARK(BM_LoopbackPageLoad)->Arg(20)->Arg(2500)->UseManualTime()->Unit(benchm
 
 // The first page for "電影" from the demo site, as the program searches it out of the box.
 void BM_DemoSitePageLoad(benchmark::State& state) {
-    const DemoSite site;
+    const varnel::testing::DemoSite site;
     if (site.address().empty()) {
         state.SkipWithError("the demo site did not start");
         return;

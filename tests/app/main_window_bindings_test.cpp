@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -17,40 +15,11 @@
 
 #include "app/main_window.h"
 #include "main_window_fixture.h"
+#include "tests/tools/demo_site_process.h"
 #include "ui/qt_bridge.h"
 
 namespace varnel::testing {
 namespace {
-
-// The demo site, started on a free port for the test program and stopped at its end.
-class DemoSite {
-  public:
-    DemoSite() {
-        process_.setProgram(QStringLiteral("python3"));
-        process_.setArguments({QStringLiteral(VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py"),
-                               QStringLiteral("--port"), QStringLiteral("0")});
-        process_.start();
-        const QRegularExpression ready(QStringLiteral("demo site on (http://\\S+)"));
-        while (process_.waitForReadyRead(10000)) {
-            output_ += QString::fromUtf8(process_.readAllStandardOutput());
-            const auto match = ready.match(output_);
-            if (match.hasMatch()) {
-                address_ = match.captured(1).toStdString();
-                return;
-            }
-        }
-    }
-    ~DemoSite() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    const std::string& address() const { return address_; }
-
-  private:
-    QProcess process_;
-    QString output_;
-    std::string address_;
-};
 
 const std::string kPageOne =
     "\xB5\xB1\xC7\xB0\xD2\xB3\xCA\xFD\xA3\xBA"

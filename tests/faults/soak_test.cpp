@@ -3,8 +3,6 @@
 // a warm-up and at the end may differ by at most 5 MB.
 
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +14,7 @@
 
 #include "main_window_fixture.h"
 #include "tests/faults/fault_servers.h"
+#include "tests/tools/demo_site_process.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
@@ -41,39 +40,6 @@ constexpr bool kMemoryIsMeasurable = true;
 #else
 constexpr bool kMemoryIsMeasurable = true;
 #endif
-
-// The demo site on a free loopback port, for the length of the test.
-class DemoSite {
-  public:
-    DemoSite() {
-        process_.setProgram(QStringLiteral("python3"));
-        process_.setArguments({QStringLiteral(VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py"),
-                               QStringLiteral("--port"), QStringLiteral("0")});
-        process_.start();
-        const QRegularExpression ready(QStringLiteral("demo site on (http://\\S+)"));
-        QString output;
-        while (process_.waitForReadyRead(10000)) {
-            output += QString::fromUtf8(process_.readAllStandardOutput());
-            const auto match = ready.match(output);
-            if (match.hasMatch()) {
-                address_ = match.captured(1).toStdString();
-                return;
-            }
-        }
-    }
-    ~DemoSite() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    DemoSite(const DemoSite&) = delete;
-    DemoSite& operator=(const DemoSite&) = delete;
-
-    const std::string& Address() const { return address_; }
-
-  private:
-    QProcess process_;
-    std::string address_;
-};
 
 // Memory the process holds, after the allocator has handed back what it can.
 std::size_t ResidentBytes() {
@@ -138,9 +104,9 @@ class SoakTest : public ::testing::Test {
 };
 
 TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
-    const DemoSite site;
-    ASSERT_FALSE(site.Address().empty()) << "the demo site did not start";
-    objects_.search.siteAddress = site.Address();
+    const varnel::testing::DemoSite site;
+    ASSERT_FALSE(site.address().empty()) << "the demo site did not start";
+    objects_.search.siteAddress = site.address();
     std::size_t warm = 0;
     std::size_t end = 0;
     long rowsSeen = 0;

@@ -1,14 +1,15 @@
 #pragma once
 
 // The bundled demo site (tools/demo-site/demo_site.py) on a free loopback port, running for as
-// long as the object lives. Needs a Qt application object.
+// long as the object lives. Needs a Qt application object. Shared by the tests and benchmarks
+// that search the demo site in-process.
 
 #include <QProcess>
 #include <QString>
 
 #include <string>
 
-namespace varnel::bench {
+namespace varnel::testing {
 
 class DemoSite {
   public:
@@ -50,4 +51,4 @@ class DemoSite {
     std::string address_;
 };
 
-}  // namespace varnel::bench
+}  // namespace varnel::testing
