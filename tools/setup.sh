@@ -39,5 +39,7 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-"${run_as_root[@]}" apt-get update
-"${run_as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another installer may hold the package locks for a while; wait for it rather than fail.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+"${run_as_root[@]}" apt-get "${lock_wait[@]}" update
+"${run_as_root[@]}" apt-get "${lock_wait[@]}" install -y --no-install-recommends "${missing[@]}"
