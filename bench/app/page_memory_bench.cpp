@@ -9,13 +9,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "bench/search/hit_pages.h"
 #include "search/search_state.h"
-#include "tests/net/loopback_server.h"
 #include "tests/search/search_window.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/process_status.h"
 #include "ui/toolkit.h"
 
 namespace varnel::bench {
@@ -37,18 +37,6 @@ std::string ResultPageOf(std::size_t bytes) {
         hitBytes = static_cast<double>(page.size() - overhead) / count;
     }
     return page;
-}
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-std::size_t StatusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stoull(line.substr(field.size() + 1)) * 1024;
-        }
-    }
-    return 0;
 }
 
 // The page server in a child process. It serves until this process closes the pipe to it.
@@ -121,12 +109,12 @@ void PeakMemoryOf50MBPage(benchmark::State& state) {
     SearchState search;
     search.siteAddress = server->Address();
     search.currentPage = 1;
-    const std::size_t before = StatusBytes("VmRSS");
+    const std::size_t before = test::StatusBytes("VmRSS");
     std::int32_t rows = 0;
     for (auto _ : state) {
         rows = LoadResultPage(search, controls);
     }
-    const std::size_t peak = StatusBytes("VmHWM");
+    const std::size_t peak = test::StatusBytes("VmHWM");
     const double page = static_cast<double>(server->PageBytes());
     state.counters["page_mb"] = page / 1e6;
     state.counters["rows"] = rows;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "net/page_request.h"
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace varnel {
 namespace {

@@ -12,7 +12,7 @@
 #include "bench/search/hit_pages.h"
 #include "search/result_list.h"
 #include "search/search_state.h"
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/search/search_window.h"
 #include "tests/tools/demo_site_process.h"
 #include "text/charset.h"

@@ -14,10 +14,11 @@
 
 #include "net/page_request.h"
 #include "search/search_state.h"
-#include "tests/faults/fault_servers.h"
-#include "tests/net/loopback_server.h"
 #include "tests/search/search_window.h"
 #include "tests/search/site_page.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/process_status.h"
+#include "tests/support/refusing_port.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackServer;
+using test::OpenDescriptorCount;
 using test::ServerReply;
 
 constexpr std::size_t kFiftyMegabytes = 50u << 20;
@@ -63,14 +65,16 @@ Site Scripted(std::vector<ServerReply> replies) {
 }
 
 Site Refused() {
-    auto port = std::make_shared<RefusingPort>();
+    auto port = std::make_shared<test::RefusingPort>();
     return Site{port->Address(""), port, {}};
 }
 
+// The header block and all but the last four bytes of the page at once, then those one a second.
 Site Trickling() {
-    auto server = std::make_shared<TrickleServer>(ResponseHead(ThreeHitPage().size()),
-                                                  ThreeHitPage(), 4, 1000ms);
-    return Site{server->Address(""), server, {}};
+    ServerReply trickling{ResponseHead(ThreeHitPage().size()) + ThreeHitPage()};
+    trickling.trickle = 1000ms;
+    trickling.trickledTail = 4;
+    return Scripted({trickling});
 }
 
 // Answers every request with a 301 to itself.

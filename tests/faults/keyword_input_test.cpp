@@ -9,7 +9,7 @@
 #include <string>
 
 #include "search/search_state.h"
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/search/search_window.h"
 #include "tests/search/site_page.h"
 #include "ui/qt_bridge.h"

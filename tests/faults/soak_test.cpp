@@ -13,7 +13,7 @@
 #include <string>
 
 #include "main_window_fixture.h"
-#include "tests/faults/fault_servers.h"
+#include "tests/support/process_status.h"
 #include "tests/tools/demo_site_process.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
@@ -44,7 +44,7 @@ constexpr bool kMemoryIsMeasurable = true;
 // Memory the process holds, after the allocator has handed back what it can.
 std::size_t ResidentBytes() {
     malloc_trim(0);
-    return StatusBytes("VmRSS");
+    return test::StatusBytes("VmRSS");
 }
 
 class Soak {

@@ -1,16 +1,14 @@
 #include "net/page_request.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/refusing_port.h"
 
 namespace varnel {
 namespace {
@@ -64,19 +62,6 @@ std::vector<std::string> LinesNamed(const std::string& rawRequest, const std::st
 
 ServerReply Ok(std::string_view body, std::string_view headerLines = "") {
     return LoopbackServer::Reply(200, "OK", headerLines, body);
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 TEST(PageRequestWireTest, AnAddressAloneSendsExactlyTheFixedRequest) {
@@ -544,9 +529,9 @@ TEST(PageRequestStallTest, ABodyThatKeepsMovingIsReadWhole) {
 }
 
 TEST(PageRequestUnreachableTest, UnresolvableAndRefusedGiveEmptyOutputs) {
+    const test::RefusingPort refusing;
     for (const std::string& url :
-         {std::string("http://varnel-nowhere.invalid/x"),
-          "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x",
+         {std::string("http://varnel-nowhere.invalid/x"), refusing.Address("/x"),
           std::string("http://bad host.example/x"), std::string("http://127.0.0.1:70000/x")}) {
         PageRequest request = Request(url);
         request.receivedCookies = "stale";

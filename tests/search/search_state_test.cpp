@@ -12,6 +12,7 @@
 #include "search_window.h"
 #include "site_page.h"
 #include "site_server.h"
+#include "tests/support/refusing_port.h"
 
 namespace varnel::test {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(SearchTest, FailedFetchLeavesAnEmptyListAndTheLabelNamingThePage) {
     ASSERT_EQ(RowCount(), 2);
 
     const RefusingPort refusing;
-    state_.siteAddress = refusing.Address();
+    state_.siteAddress = refusing.Address("");
     GoToNextPage(state_, controls_);
     EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(state_.pageText, "");

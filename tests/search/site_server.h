@@ -2,17 +2,12 @@
 
 // The search site on loopback: answers every request with one page, remembers the requests.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace varnel::test {
 
@@ -62,29 +57,6 @@ class SiteServer {
     std::string contentType_;
     std::function<void()> onRequest_;
     LoopbackServer server_{[this](const std::string& request) { return Answer(request); }};
-};
-
-// A loopback port that refuses connections: bound, never listening.
-class RefusingPort {
-  public:
-    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(socket_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    int socket_;
-    int port_ = 0;
 };
 
 }  // namespace varnel::test

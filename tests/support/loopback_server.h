@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_socket.h"
+
 namespace varnel::test {
 
 struct ServerReply {
@@ -28,6 +30,8 @@ struct ServerReply {
     Then then = Then::Close;
     // When not zero: the bytes after the header block go one at a time, this far apart.
     std::chrono::milliseconds trickle{0};
+    // With `trickle`: only this many of the last bytes go one at a time, all before them at once.
+    std::optional<std::size_t> trickledTail = std::nullopt;
 };
 
 // Gets the raw request (header block and body), gives the reply.
@@ -49,7 +53,7 @@ class LoopbackServer {
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
     // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
     std::string Address(std::string_view path = "/") const;
     // The raw bytes of each request received so far, in order.
@@ -70,9 +74,8 @@ class LoopbackServer {
 
     ServerHandler handler_;
     std::unique_ptr<Tls> tls_;
-    int listener_ = -1;
+    LoopbackSocket listener_;
     int wake_ = -1;
-    int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;

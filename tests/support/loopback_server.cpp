@@ -1,4 +1,4 @@
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -81,6 +81,16 @@ std::size_t ContentLength(const std::string& head) {
             std::min(length * 10 + static_cast<std::size_t>(lower[digit] - '0'), kLargestRequest);
     }
     return length;
+}
+
+// Where the bytes of a trickled reply start to go one at a time.
+std::size_t TrickleStart(const ServerReply& reply) {
+    const std::string_view bytes = reply.bytes;
+    if (reply.trickledTail) {
+        return bytes.size() - std::min(*reply.trickledTail, bytes.size());
+    }
+    const std::size_t headEnd = bytes.find("\r\n\r\n");
+    return headEnd == std::string_view::npos ? bytes.size() : headEnd + 4;
 }
 
 BioPtr MemoryBio(const std::string& text) {
@@ -171,10 +181,10 @@ class Connection {
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
     }
-    void Trickle(std::string_view bytes, std::chrono::milliseconds pause) {
-        const std::size_t headEnd = std::min(bytes.find("\r\n\r\n"), bytes.size() - 4) + 4;
-        Write(bytes.substr(0, headEnd));
-        for (std::size_t i = headEnd; i < bytes.size(); ++i) {
+    // Everything before `from` at once, then the rest one byte at a time, `pause` apart.
+    void Trickle(std::string_view bytes, std::size_t from, std::chrono::milliseconds pause) {
+        Write(bytes.substr(0, from));
+        for (std::size_t i = from; i < bytes.size(); ++i) {
             pollfd wake = {wake_, POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(pause.count())) > 0) {
                 return;
@@ -223,20 +233,10 @@ LoopbackServer::LoopbackServer(ServerHandler handler, std::optional<TlsIdentity>
     if (tls) {
         tls_ = std::make_unique<Tls>(*tls);
     }
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     wake_ = eventfd(0, EFD_CLOEXEC);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || wake_ < 0 ||
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 64) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (wake_ < 0 || listen(listener_.Fd(), 64) != 0) {
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -254,12 +254,11 @@ LoopbackServer::~LoopbackServer() {
     const std::uint64_t one = 1;
     static_cast<void>(write(wake_, &one, sizeof one));
     thread_.join();
-    close(listener_);
     close(wake_);
 }
 
 std::string LoopbackServer::Address(std::string_view path) const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port()) +
            std::string(path);
 }
 
@@ -287,10 +286,10 @@ ServerReply LoopbackServer::Reply(int status, std::string_view reason, std::stri
 
 void LoopbackServer::Serve() {
     while (!stopping_) {
-        if (!WaitReadable(listener_, wake_, 1000ms)) {
+        if (!WaitReadable(listener_.Fd(), wake_, 1000ms)) {
             continue;
         }
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
             Answer(client);
         }
@@ -322,7 +321,7 @@ void LoopbackServer::Answer(int client) {
     if (reply.trickle.count() == 0) {
         connection.Write(reply.bytes);
     } else {
-        connection.Trickle(reply.bytes, reply.trickle);
+        connection.Trickle(reply.bytes, TrickleStart(reply), reply.trickle);
     }
     switch (reply.then) {
         case ServerReply::Then::Close:
