@@ -13,9 +13,10 @@
 
 #include "bench/search/hit_pages.h"
 #include "search/search_state.h"
-#include "tests/search/search_window.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process_status.h"
+#include "tests/support/search_window.h"
+#include "tests/support/toolkit_session.h"
 #include "ui/toolkit.h"
 
 namespace varnel::bench {
@@ -138,12 +139,9 @@ int main(int argc, char** argv) {
     varnel::bench::PageServerProcess pageServer;
     varnel::bench::server = &pageServer;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    varnel::ui::InitToolkit();
+    const varnel::test::ToolkitSession toolkit;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    varnel::ui::ShutdownToolkit();
-    curl_global_cleanup();
     return 0;
 }

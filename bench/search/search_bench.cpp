@@ -12,9 +12,10 @@
 #include "bench/search/hit_pages.h"
 #include "search/result_list.h"
 #include "search/search_state.h"
+#include "tests/support/demo_site.h"
 #include "tests/support/loopback_server.h"
-#include "tests/search/search_window.h"
-#include "tests/tools/demo_site_process.h"
+#include "tests/support/search_window.h"
+#include "tests/support/toolkit_session.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -182,7 +183,7 @@ BENCHMARK(BM_LoopbackPageLoad)->Arg(20)->Arg(2500)->UseManualTime()->Unit(benchm
 
 // The first page for "電影" from the demo site, as the program searches it out of the box.
 void BM_DemoSitePageLoad(benchmark::State& state) {
-    const varnel::testing::DemoSite site;
+    const test::DemoSite site;
     if (site.address().empty()) {
         state.SkipWithError("the demo site did not start");
         return;
@@ -201,12 +202,9 @@ BENCHMARK(BM_DemoSitePageLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    varnel::ui::InitToolkit();
+    const varnel::test::ToolkitSession toolkit;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    varnel::ui::ShutdownToolkit();
-    curl_global_cleanup();
     return 0;
 }

@@ -11,11 +11,11 @@
 
 #include "app/main_window.h"
 #include "app/main_window_messages.h"
-#include "main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/host_window.h"
 #include "ui/qt_bridge.h"
 
-namespace varnel::testing {
+namespace varnel::test {
 namespace {
 
 const QString kYes = QStringLiteral("是的");
@@ -216,4 +216,4 @@ TEST(StartWithoutSkin, WindowAndControlsAreBuiltAndTheLoopRuns) {
 }
 
 }  // namespace
-}  // namespace varnel::testing
+}  // namespace varnel::test

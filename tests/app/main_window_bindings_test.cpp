@@ -14,11 +14,11 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "main_window_fixture.h"
-#include "tests/tools/demo_site_process.h"
+#include "tests/support/demo_site.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/qt_bridge.h"
 
-namespace varnel::testing {
+namespace varnel::test {
 namespace {
 
 const std::string kPageOne =
@@ -140,4 +140,4 @@ TEST_F(MainWindowBindings, RightClickOpensTheRowMenuAndCopyPutsTheMagnetLinkOnTh
 }
 
 }  // namespace
-}  // namespace varnel::testing
+}  // namespace varnel::test

@@ -15,12 +15,12 @@
 
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/label_widget.h"
 #include "ui/list_view.h"
 #include "ui/qt_bridge.h"
 
-namespace varnel::testing {
+namespace varnel::test {
 namespace {
 
 using ui::detail::LabelWidget;
@@ -185,4 +185,4 @@ TEST(MainWindowLayout, ListHasNoGridLinesNoRowsAndSevenColumnsTheLastHidden) {
 }
 
 }  // namespace
-}  // namespace varnel::testing
+}  // namespace varnel::test

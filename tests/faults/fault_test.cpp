@@ -14,20 +14,19 @@
 
 #include "net/page_request.h"
 #include "search/search_state.h"
-#include "tests/search/search_window.h"
-#include "tests/search/site_page.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process_status.h"
 #include "tests/support/refusing_port.h"
+#include "tests/support/search_window.h"
+#include "tests/support/site_page.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
-namespace varnel::faults {
+namespace varnel::test {
 namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackServer;
-using test::OpenDescriptorCount;
 using test::ServerReply;
 
 constexpr std::size_t kFiftyMegabytes = 50u << 20;
@@ -65,7 +64,7 @@ Site Scripted(std::vector<ServerReply> replies) {
 }
 
 Site Refused() {
-    auto port = std::make_shared<test::RefusingPort>();
+    auto port = std::make_shared<RefusingPort>();
     return Site{port->Address(""), port, {}};
 }
 
@@ -292,4 +291,4 @@ INSTANTIATE_TEST_SUITE_P(Servers, FaultTest, ::testing::ValuesIn(FaultCases()),
                          [](const auto& test) { return test.param.name; });
 
 }  // namespace
-}  // namespace varnel::faults
+}  // namespace varnel::test

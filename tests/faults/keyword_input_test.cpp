@@ -10,12 +10,12 @@
 
 #include "search/search_state.h"
 #include "tests/support/loopback_server.h"
-#include "tests/search/search_window.h"
-#include "tests/search/site_page.h"
+#include "tests/support/search_window.h"
+#include "tests/support/site_page.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::faults {
+namespace varnel::test {
 namespace {
 
 using test::LoopbackServer;
@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Keywords, KeywordInputTest, ::testing::ValuesIn(Keyword
                          [](const auto& test) { return test.param.name; });
 
 }  // namespace
-}  // namespace varnel::faults
+}  // namespace varnel::test

@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <string>
 
-#include "main_window_fixture.h"
+#include "tests/support/demo_site.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/process_status.h"
-#include "tests/tools/demo_site_process.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
-namespace varnel::faults {
+namespace varnel::test {
 namespace {
 
 constexpr int kWarmUpActions = 100;
@@ -44,7 +44,7 @@ constexpr bool kMemoryIsMeasurable = true;
 // Memory the process holds, after the allocator has handed back what it can.
 std::size_t ResidentBytes() {
     malloc_trim(0);
-    return test::StatusBytes("VmRSS");
+    return StatusBytes("VmRSS");
 }
 
 class Soak {
@@ -73,9 +73,7 @@ class Soak {
     long RowsSeen() const { return rowsSeen_; }
 
   private:
-    static void Click(ui::Button button) {
-        QTest::mouseClick(testing::Widget(button), Qt::LeftButton);
-    }
+    static void Click(ui::Button button) { QTest::mouseClick(Widget(button), Qt::LeftButton); }
 
     const MainWindow& window_;
     int searches_ = 0;
@@ -88,7 +86,7 @@ class SoakTest : public ::testing::Test {
     void RunMainWindow(const std::function<void()>& body) {
         QTimer::singleShot(0, [this, &body] {
             body();
-            testing::RequestCloseAndAnswer(objects_.window, testing::Answer::Yes);
+            RequestCloseAndAnswer(objects_.window, Answer::Yes);
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -100,11 +98,11 @@ class SoakTest : public ::testing::Test {
         BuildMainWindow(objects_.window, objects_.search, objects_.selection, objects_.player);
     }
 
-    testing::MainWindowObjects objects_;
+    MainWindowObjects objects_;
 };
 
 TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
-    const varnel::testing::DemoSite site;
+    const DemoSite site;
     ASSERT_FALSE(site.address().empty()) << "the demo site did not start";
     objects_.search.siteAddress = site.address();
     std::size_t warm = 0;
@@ -136,4 +134,4 @@ TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
 }
 
 }  // namespace
-}  // namespace varnel::faults
+}  // namespace varnel::test

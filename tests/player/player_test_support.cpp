@@ -1,7 +1,5 @@
 #include "tests/player/player_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,26 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "player/web_view.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
 namespace varnel::test {
 
 namespace {
-
-// The toolkit and the web view module for the whole test program, as at the program's start.
-class ToolkitEnvironment : public testing::Environment {
-  public:
-    void SetUp() override {
-        ui::InitToolkit();
-        InitWebViewModule();
-    }
-    void TearDown() override { ui::ShutdownToolkit(); }
-};
-
-[[maybe_unused]] testing::Environment* const kEnvironment =
-    testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 constexpr int kTickMs = 10;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the player tests: the toolkit brought up once per test program, bounded waits,
-// scripted steps that run inside whatever message loop is running, and the toolkit's message box.
+// Helpers for the player tests: bounded waits, scripted steps that run inside whatever message
+// loop is running, and the toolkit's message box.
 
 #include <chrono>
 #include <functional>

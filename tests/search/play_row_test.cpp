@@ -11,9 +11,9 @@
 #include "player/play_selection.h"
 #include "player/player_window.h"
 #include "search/row_actions.h"
-#include "search_window.h"
-#include "site_page.h"
-#include "site_server.h"
+#include "tests/support/search_window.h"
+#include "tests/support/site_page.h"
+#include "tests/support/site_server.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
 

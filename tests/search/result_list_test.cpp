@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "search_window.h"
-#include "site_page.h"
+#include "tests/support/search_window.h"
+#include "tests/support/site_page.h"
 #include "text/regex_matcher.h"
 
 namespace varnel::test {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "search_window.h"
-#include "site_page.h"
-#include "site_server.h"
 #include "tests/support/refusing_port.h"
+#include "tests/support/search_window.h"
+#include "tests/support/site_page.h"
+#include "tests/support/site_server.h"
 
 namespace varnel::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "player/player_window.h"
 #include "search/search_state.h"
 
-namespace varnel::testing {
+namespace varnel::test {
 
 using namespace std::chrono_literals;
 
@@ -62,4 +62,4 @@ QWidget* Widget(ui::ControlHandle control);
 QWidget* Widget(ui::WindowHandle window);
 QString Unicode(const std::string& gbk);
 
-}  // namespace varnel::testing
+}  // namespace varnel::test

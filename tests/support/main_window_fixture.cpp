@@ -1,4 +1,4 @@
-#include "main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::testing {
+namespace varnel::test {
 namespace {
 
 constexpr int kWatchInterval = 10;
@@ -147,4 +147,4 @@ QString Unicode(const std::string& gbk) {
     return QString::fromStdString(GbkToUtf8(gbk));
 }
 
-}  // namespace varnel::testing
+}  // namespace varnel::test
