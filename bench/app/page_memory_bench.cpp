@@ -19,7 +19,7 @@
 #include "tests/support/toolkit_session.h"
 #include "ui/toolkit.h"
 
-namespace varnel::bench {
+namespace varnel::test {
 namespace {
 
 constexpr std::size_t kPageBytes = 50u << 20;
@@ -78,12 +78,11 @@ class PageServerProcess {
 
   private:
     [[noreturn]] static void Serve(int portOut, int stopIn) {
-        const std::string reply = test::LoopbackServer::Response(
-            200, "OK", "Content-Type: text/html\r\n", ResultPageOf(kPageBytes));
+        const std::string reply = LoopbackServer::Response(200, "OK", "Content-Type: text/html\r\n",
+                                                           ResultPageOf(kPageBytes));
         const std::size_t pageBytes = reply.size();
         {
-            test::LoopbackServer server(
-                [&reply](const std::string&) { return test::ServerReply{reply}; });
+            LoopbackServer server([&reply](const std::string&) { return ServerReply{reply}; });
             const int port = server.Port();
             if (write(portOut, &port, sizeof port) != sizeof port ||
                 write(portOut, &pageBytes, sizeof pageBytes) != sizeof pageBytes) {
@@ -106,16 +105,16 @@ class PageServerProcess {
 PageServerProcess* server = nullptr;
 
 void PeakMemoryOf50MBPage(benchmark::State& state) {
-    const SearchControls controls = test::BuildSearchWindow();
+    const SearchControls controls = BuildSearchWindow();
     SearchState search;
     search.siteAddress = server->Address();
     search.currentPage = 1;
-    const std::size_t before = test::StatusBytes("VmRSS");
+    const std::size_t before = StatusBytes("VmRSS");
     std::int32_t rows = 0;
     for (auto _ : state) {
         rows = LoadResultPage(search, controls);
     }
-    const std::size_t peak = test::StatusBytes("VmHWM");
+    const std::size_t peak = StatusBytes("VmHWM");
     const double page = static_cast<double>(server->PageBytes());
     state.counters["page_mb"] = page / 1e6;
     state.counters["rows"] = rows;
@@ -132,12 +131,12 @@ void PeakMemoryOf50MBPage(benchmark::State& state) {
 BENCHMARK(PeakMemoryOf50MBPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varnel::bench
+}  // namespace varnel::test
 
 int main(int argc, char** argv) {
     // Before any thread of ours, the toolkit's or libcurl's exists.
-    varnel::bench::PageServerProcess pageServer;
-    varnel::bench::server = &pageServer;
+    varnel::test::PageServerProcess pageServer;
+    varnel::test::server = &pageServer;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const varnel::test::ToolkitSession toolkit;
     benchmark::Initialize(&argc, argv);

@@ -12,7 +12,7 @@
 #include "net/page_request.h"
 #include "tests/support/loopback_server.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 constexpr int kRequests = 1000;
@@ -61,8 +61,8 @@ bool TimeFetches(ByteBuffer (*fetch)(const std::string&), const std::string& url
 }
 
 void PageRequestAgainstBareCurl(benchmark::State& state) {
-    test::LoopbackServer server({test::LoopbackServer::Reply(
-        200, "OK", "Content-Type: text/html\r\n", std::string(kPageSize, 'p'))});
+    LoopbackServer server({LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n",
+                                                 std::string(kPageSize, 'p'))});
     const std::string url = server.Address("/page?s=x&p=1");
     Clock::duration bare{};
     Clock::duration ours{};
@@ -92,4 +92,4 @@ BENCHMARK(PageRequestAgainstBareCurl)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

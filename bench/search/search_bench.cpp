@@ -21,12 +21,12 @@
 #include "text/url_codec.h"
 #include "ui/toolkit.h"
 
-namespace varnel::bench {
+namespace varnel::test {
 namespace {
 
 // What LoadResultPage does with a fetched page: the list emptied, the page decoded, the rows added.
 void DecodeMatchFill(benchmark::State& state, const std::string& body) {
-    const SearchControls controls = test::BuildSearchWindow();
+    const SearchControls controls = BuildSearchWindow();
     RegexMatcher matcher;
     std::int32_t rows = 0;
     for (auto _ : state) {
@@ -82,7 +82,7 @@ void BM_LargePageCells(benchmark::State& state) {
 BENCHMARK(BM_LargePageCells)->Unit(benchmark::kMillisecond);
 
 void BM_LargePageListRows(benchmark::State& state) {
-    const SearchControls controls = test::BuildSearchWindow();
+    const SearchControls controls = BuildSearchWindow();
     const std::string cell = Gbk(" 星河远航 Silver Tide 2004 1080p WEB-DL 简体中字");
     for (auto _ : state) {
         ui::ClearListRows(controls.resultList);
@@ -170,10 +170,10 @@ void ComparePageLoads(benchmark::State& state, SearchState& search,
 // A page of Arg hits from the tests' loopback server, written in C++.
 void BM_LoopbackPageLoad(benchmark::State& state) {
     const std::string page = BenchPage(static_cast<int>(state.range(0)));
-    test::LoopbackServer server([&page](const std::string&) {
-        return test::LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
+    LoopbackServer server([&page](const std::string&) {
+        return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
     });
-    const SearchControls controls = test::BuildSearchWindow();
+    const SearchControls controls = BuildSearchWindow();
     SearchState search;
     search.siteAddress = server.Address("");
     search.currentPage = 1;
@@ -183,12 +183,12 @@ BENCHMARK(BM_LoopbackPageLoad)->Arg(20)->Arg(2500)->UseManualTime()->Unit(benchm
 
 // The first page for "電影" from the demo site, as the program searches it out of the box.
 void BM_DemoSitePageLoad(benchmark::State& state) {
-    const test::DemoSite site;
+    const DemoSite site;
     if (site.address().empty()) {
         state.SkipWithError("the demo site did not start");
         return;
     }
-    const SearchControls controls = test::BuildSearchWindow();
+    const SearchControls controls = BuildSearchWindow();
     ui::SetEditText(controls.keywordEdit, Gbk("電影"));
     SearchState search;
     search.siteAddress = site.address();
@@ -198,7 +198,7 @@ void BM_DemoSitePageLoad(benchmark::State& state) {
 BENCHMARK(BM_DemoSitePageLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varnel::bench
+}  // namespace varnel::test
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

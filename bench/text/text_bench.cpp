@@ -8,7 +8,7 @@
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 constexpr int kHitsPerPage = 2500;
@@ -18,7 +18,7 @@ constexpr int kResultGroups = 7;
 std::string Utf8PageOfAtLeast(std::size_t bytes) {
     std::string page;
     for (int count = 64; page.size() < bytes; count *= 2) {
-        page = sample::ResultPage(sample::MakeHits(count));
+        page = ResultPage(MakeHits(count));
     }
     return page;
 }
@@ -51,9 +51,9 @@ void GbkToUtf16Page(benchmark::State& state) {
 BENCHMARK(GbkToUtf16Page)->Unit(benchmark::kMicrosecond);
 
 void ResultPatternOverAPage(benchmark::State& state) {
-    const std::string utf8Page = sample::ResultPage(sample::MakeHits(kHitsPerPage));
+    const std::string utf8Page = ResultPage(MakeHits(kHitsPerPage));
     const std::string page = UrlDecode(utf8Page, true);
-    const std::string pattern = sample::ResultPattern();
+    const std::string pattern = ResultPattern();
     RegexMatcher matcher;
     for (auto _ : state) {
         matcher.Create(pattern, page);
@@ -74,6 +74,6 @@ void ResultPatternOverAPage(benchmark::State& state) {
 BENCHMARK(ResultPatternOverAPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test
 
 BENCHMARK_MAIN();

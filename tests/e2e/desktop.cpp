@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace varnel::e2e {
+namespace varnel::test {
 namespace {
 
 constexpr auto kPollInterval = 50ms;
@@ -255,4 +255,4 @@ bool PortAnswers(int port) {
     return answers;
 }
 
-}  // namespace varnel::e2e
+}  // namespace varnel::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::e2e {
+namespace varnel::test {
 
 using namespace std::chrono_literals;
 
@@ -74,4 +74,4 @@ std::string ProcessName(pid_t pid);
 
 bool PortAnswers(int port);
 
-}  // namespace varnel::e2e
+}  // namespace varnel::test

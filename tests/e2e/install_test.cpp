@@ -12,7 +12,7 @@
 
 #include "program_fixture.h"
 
-namespace varnel::e2e {
+namespace varnel::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,4 +83,4 @@ TEST_F(Installed, DesktopEntryStartsTheProgramWhereItFindsItsSkin) {
 }
 
 }  // namespace
-}  // namespace varnel::e2e
+}  // namespace varnel::test

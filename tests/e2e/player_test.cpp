@@ -9,7 +9,7 @@
 
 #include "program_fixture.h"
 
-namespace varnel::e2e {
+namespace varnel::test {
 namespace {
 
 const std::string kPlayerTitle = "^正在播放：";
@@ -90,4 +90,4 @@ TEST_F(NestedPlayer, ClosingTheMainWindowFirstLeavesThePlayerRunningUntilItIsClo
 }
 
 }  // namespace
-}  // namespace varnel::e2e
+}  // namespace varnel::test

@@ -18,7 +18,7 @@
 
 #include "desktop.h"
 
-namespace varnel::e2e {
+namespace varnel::test {
 
 inline const std::string kMainTitle = "VarnelBT搜索器";
 inline const std::string kBoxTitle = "提示：";
@@ -110,4 +110,4 @@ class Program : public ::testing::Test {
     std::string window_;
 };
 
-}  // namespace varnel::e2e
+}  // namespace varnel::test

@@ -11,7 +11,7 @@
 
 #include "program_fixture.h"
 
-namespace varnel::e2e {
+namespace varnel::test {
 namespace {
 
 TEST_F(Program, MainWindowIsTheSizeOfItsLayoutAndCentred) {
@@ -113,4 +113,4 @@ TEST_F(Program, StartsNoWebEngineProcessBeforeThePlayerOpens) {
 }
 
 }  // namespace
-}  // namespace varnel::e2e
+}  // namespace varnel::test

@@ -13,7 +13,7 @@
 
 #include "program_fixture.h"
 
-namespace varnel::e2e {
+namespace varnel::test {
 namespace {
 
 constexpr int kDemoPort = 8808;
@@ -139,4 +139,4 @@ INSTANTIATE_TEST_SUITE_P(Triggers, SearchFrom,
                          });
 
 }  // namespace
-}  // namespace varnel::e2e
+}  // namespace varnel::test

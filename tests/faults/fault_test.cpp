@@ -26,14 +26,12 @@ namespace varnel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LoopbackServer;
-using test::ServerReply;
 
 constexpr std::size_t kFiftyMegabytes = 50u << 20;
 constexpr std::size_t kMostMovedRequests = 11 * 11;
 
-std::vector<test::SiteHit> Hits(int count) {
-    std::vector<test::SiteHit> hits(static_cast<std::size_t>(count));
+std::vector<SiteHit> Hits(int count) {
+    std::vector<SiteHit> hits(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         hits[static_cast<std::size_t>(i)].alt = "下载 Fault Case " + std::to_string(i);
     }
@@ -42,7 +40,7 @@ std::vector<test::SiteHit> Hits(int count) {
 
 // A result page with three hits and no charset declaration: the page request returns it as sent.
 const std::string& ThreeHitPage() {
-    static const std::string page = test::PageHtml(Hits(3));
+    static const std::string page = PageHtml(Hits(3));
     return page;
 }
 
@@ -99,7 +97,7 @@ std::string HundredLongHeaderLines() {
 }
 
 std::string FiftyMegabytePage() {
-    const std::string hit = test::PageHtml(Hits(1));
+    const std::string hit = PageHtml(Hits(1));
     std::string page;
     page.reserve(kFiftyMegabytes);
     const std::string filler = "<!-- filler filler filler filler filler filler filler -->\n";
@@ -121,11 +119,11 @@ std::string RandomBytes(std::size_t count) {
 
 // Three hits whose names carry byte sequences that are not UTF-8, in a page declared UTF-8.
 std::string InvalidUtf8Page() {
-    std::vector<test::SiteHit> hits = Hits(3);
+    std::vector<SiteHit> hits = Hits(3);
     hits[0].alt = "下载 Bad \xC3\x28 One";
     hits[1].alt = "下载 Bad \xED\xA0\x80 Two";
     hits[2].alt = "下载 Bad \xF8\x88\x80\x80\x80\xFF\xFE Three";
-    return test::PageHtml(hits, "<meta charset=utf-8>\n");
+    return PageHtml(hits, "<meta charset=utf-8>\n");
 }
 
 std::string ZeroBytesEarlyPage() {
@@ -232,7 +230,7 @@ std::vector<FaultCase> FaultCases() {
 class FaultTest : public ::testing::TestWithParam<FaultCase> {
   protected:
     static void SetUpTestSuite() {
-        controls_ = test::BuildSearchWindow();
+        controls_ = BuildSearchWindow();
         ExpectNextSearchWorks();  // the first search opens what every later one reuses
     }
 

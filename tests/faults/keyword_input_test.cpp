@@ -18,8 +18,6 @@
 namespace varnel::test {
 namespace {
 
-using test::LoopbackServer;
-
 // Every byte as "%" and two upper-case hex digits.
 std::string PercentEncoded(const QByteArray& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -63,7 +61,7 @@ std::vector<KeywordCase> KeywordCases() {
 class KeywordInputTest : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(KeywordInputTest, IsSearchedEncodedInFull) {
-    const SearchControls controls = test::BuildSearchWindow();
+    const SearchControls controls = BuildSearchWindow();
     auto* edit = qobject_cast<QLineEdit*>(ui::ControlWidget(controls.keywordEdit));
     ASSERT_NE(edit, nullptr);
     edit->setText(GetParam().keyword);
@@ -71,7 +69,7 @@ TEST_P(KeywordInputTest, IsSearchedEncodedInFull) {
                                      ? PercentEncoded(edit->text().toUtf8())
                                      : GetParam().expectedValue;
 
-    LoopbackServer server({LoopbackServer::Reply(200, "OK", "", test::PageHtml({{}}))});
+    LoopbackServer server({LoopbackServer::Reply(200, "OK", "", PageHtml({{}}))});
     SearchState state;
     state.siteAddress = server.Address("");
     StartSearch(state, controls);

@@ -12,7 +12,7 @@
 namespace {
 
 using varnel::ByteBuffer;
-using varnel::fuzz::Check;
+using varnel::test::Check;
 
 bool EndsInZeroUnit(const ByteBuffer& wide) {
     return wide.size() >= 2 && wide[wide.size() - 1] == 0 && wide[wide.size() - 2] == 0;
@@ -37,7 +37,7 @@ void CheckCodePageRoute(const std::string& text) {
         return;
     }
     const std::string utf8 = varnel::GbkToUtf8(text);
-    Check(varnel::fuzz::IsValidUtf8(utf8), "GbkToUtf8 gives valid UTF-8", utf8);
+    Check(varnel::test::IsValidUtf8(utf8), "GbkToUtf8 gives valid UTF-8", utf8);
     const std::string gbk = varnel::Utf8ToGbk(text);
     Check(varnel::Utf8ToGbk(varnel::GbkToUtf8(gbk)) == gbk,
           "GBK produced by the converter survives a round trip through UTF-8", text);

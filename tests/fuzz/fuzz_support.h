@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::fuzz {
+namespace varnel::test {
 
 [[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {
     std::fprintf(stderr, "fuzz check failed: %s [%.*s]\n", what, static_cast<int>(detail.size()),
@@ -90,4 +90,4 @@ inline bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-}  // namespace varnel::fuzz
+}  // namespace varnel::test

@@ -14,14 +14,14 @@
 
 namespace {
 
-using varnel::fuzz::Check;
+using varnel::test::Check;
 
 const std::string kFullWidthSpace = "\xA1\xA1";
 
 // Position of `needle` in `text` at a character boundary at or after `from` (itself one).
 std::size_t FindCharacterAligned(const std::string& text, const std::string& needle,
                                  std::size_t from) {
-    for (std::size_t i = from; i < text.size(); i += varnel::fuzz::IsLeadByte(text[i]) ? 2 : 1) {
+    for (std::size_t i = from; i < text.size(); i += varnel::test::IsLeadByte(text[i]) ? 2 : 1) {
         if (text.compare(i, needle.size(), needle) == 0) {
             return i;
         }
@@ -50,7 +50,7 @@ bool HasBlankCharacter(const std::string& text) {
         if (text.compare(i, 2, kFullWidthSpace) == 0) {
             return true;
         }
-        if (varnel::fuzz::IsLeadByte(text[i])) {
+        if (varnel::test::IsLeadByte(text[i])) {
             ++i;
         } else if (text[i] == ' ') {
             return true;
@@ -77,7 +77,7 @@ void CheckHeaderLineValue(const std::string& line) {
     Check(value.empty() || value[0] != ' ', "HeaderLineValue trims leading blanks", value);
     Check(value.compare(0, 2, kFullWidthSpace) != 0, "HeaderLineValue trims full-width blanks",
           value);
-    if (!varnel::fuzz::HasCharacter(line, ':')) {
+    if (!varnel::test::HasCharacter(line, ':')) {
         Check(value.empty(), "HeaderLineValue of a line without a colon is empty", line);
     }
 }
@@ -90,7 +90,7 @@ void CheckMergeCookies(std::string cookies, std::string received) {
     const std::vector<std::string> items = SplitAt(merged, "; ");
     Check(AllDistinct(items), "MergeCookies leaves no repeated item", merged);
     for (const std::string& item : items) {
-        const bool ascii = std::none_of(item.begin(), item.end(), varnel::fuzz::IsLeadByte);
+        const bool ascii = std::none_of(item.begin(), item.end(), varnel::test::IsLeadByte);
         Check(!ascii || !item.ends_with("=deleted"), "MergeCookies drops deleted items", item);
     }
 }

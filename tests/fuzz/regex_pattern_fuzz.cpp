@@ -13,7 +13,7 @@
 
 namespace {
 
-using varnel::fuzz::Check;
+using varnel::test::Check;
 
 constexpr std::int32_t kMatchesRead = 64;
 

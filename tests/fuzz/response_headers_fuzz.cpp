@@ -14,7 +14,7 @@
 
 namespace {
 
-using varnel::fuzz::Check;
+using varnel::test::Check;
 
 // Whether a line of the block, split at CR LF and without stray CR or LF, holds `marker`.
 bool AnyLineContains(const std::string& block, const std::string& marker) {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase_if(flattened, [](char c) { return c == '\r' || c == '\n'; });
     Check(location == rawHeaders || flattened.find(location) != std::string::npos,
           "the location is a piece of the header block", location);
-    if (std::any_of(rawHeaders.begin(), rawHeaders.end(), varnel::fuzz::IsLeadByte)) {
+    if (std::any_of(rawHeaders.begin(), rawHeaders.end(), varnel::test::IsLeadByte)) {
         return 0;  // where lines and markers begin then depends on the two-byte characters
     }
     if (!AnyLineContains(rawHeaders, "Location:")) {

@@ -11,16 +11,16 @@
 
 namespace {
 
-using varnel::fuzz::Check;
+using varnel::test::Check;
 
 void CheckMatch(varnel::RegexMatcher& matcher, std::int32_t i) {
-    for (int group = 1; group <= varnel::fuzz::kResultGroups; ++group) {
+    for (int group = 1; group <= varnel::test::kResultGroups; ++group) {
         const std::string text = matcher.SubmatchText(i, group);
-        if (group < varnel::fuzz::kResultGroups) {
+        if (group < varnel::test::kResultGroups) {
             Check(text.find('\n') == std::string::npos, "a result field holds no line feed", text);
         }
     }
-    Check(matcher.SubmatchText(i, varnel::fuzz::kResultGroups + 1).empty(),
+    Check(matcher.SubmatchText(i, varnel::test::kResultGroups + 1).empty(),
           "a group beyond the pattern's reads empty");
     Check(!matcher.MatchText(i).empty(), "a hit is never empty");
 }
@@ -29,15 +29,15 @@ void CheckMatch(varnel::RegexMatcher& matcher, std::int32_t i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static varnel::RegexMatcher matcher;
-    const std::string& pattern = varnel::fuzz::ResultPatternText();
-    Check(pattern.size() == varnel::fuzz::kResultPatternLength, "the result pattern's length");
+    const std::string& pattern = varnel::test::ResultPatternText();
+    Check(pattern.size() == varnel::test::kResultPatternLength, "the result pattern's length");
 
     const std::string page(reinterpret_cast<const char*>(data), size);
     Check(matcher.Create(pattern, page), "the result pattern runs over any page");
     const std::int32_t count = matcher.MatchCount();
     Check(count >= 0, "MatchCount is never negative");
     if (count > 0) {
-        Check(matcher.SubmatchCount() == varnel::fuzz::kResultGroups, "seven groups per hit");
+        Check(matcher.SubmatchCount() == varnel::test::kResultGroups, "seven groups per hit");
     }
     for (std::int32_t i = 1; i <= count; ++i) {
         CheckMatch(matcher, i);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace varnel::fuzz {
+namespace varnel::test {
 
 inline const std::string& ResultPatternText() {
     static const std::string pattern =
@@ -24,4 +24,4 @@ inline const std::string& ResultPatternText() {
 inline constexpr std::size_t kResultPatternLength = 273;
 inline constexpr int kResultGroups = 7;
 
-}  // namespace varnel::fuzz
+}  // namespace varnel::test

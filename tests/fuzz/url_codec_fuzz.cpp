@@ -13,7 +13,7 @@
 
 namespace {
 
-using varnel::fuzz::Check;
+using varnel::test::Check;
 
 bool IsEncodedByte(char c) {
     return c == '%' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');

@@ -9,13 +9,13 @@
 
 namespace {
 
-using varnel::fuzz::Check;
-using varnel::fuzz::HasCharacter;
+using varnel::test::Check;
+using varnel::test::HasCharacter;
 
 int CountCharacter(const std::string& text, char c) {
     int count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (varnel::fuzz::IsLeadByte(text[i])) {
+        if (varnel::test::IsLeadByte(text[i])) {
             ++i;
         } else if (text[i] == c) {
             ++count;
@@ -26,7 +26,7 @@ int CountCharacter(const std::string& text, char c) {
 
 void CheckHost(const std::string& url, bool mainDomainOnly, bool keepPort) {
     const std::string host = varnel::UrlHost(url, mainDomainOnly, keepPort);
-    Check(!varnel::fuzz::HasUpperAsciiCharacter(host), "UrlHost lower-cases the host", host);
+    Check(!varnel::test::HasUpperAsciiCharacter(host), "UrlHost lower-cases the host", host);
     Check(!HasCharacter(host, '/'), "UrlHost stops at the first slash", host);
     if (!keepPort) {
         Check(!HasCharacter(host, ':'), "UrlHost drops the port", host);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 // 引 and 号 in GBK; together with "#" they write a double quote inside a marker.
@@ -171,4 +171,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoveDuplicateItemsTest,
                                          DuplicateCase{"abc", "", "abc"}));
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

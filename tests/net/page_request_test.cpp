@@ -10,12 +10,10 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/refusing_port.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LoopbackServer;
-using test::ServerReply;
 
 constexpr std::string_view kFormType = "Content-Type: application/x-www-form-urlencoded";
 
@@ -529,7 +527,7 @@ TEST(PageRequestStallTest, ABodyThatKeepsMovingIsReadWhole) {
 }
 
 TEST(PageRequestUnreachableTest, UnresolvableAndRefusedGiveEmptyOutputs) {
-    const test::RefusingPort refusing;
+    const RefusingPort refusing;
     for (const std::string& url :
          {std::string("http://varnel-nowhere.invalid/x"), refusing.Address("/x"),
           std::string("http://bad host.example/x"), std::string("http://127.0.0.1:70000/x")}) {
@@ -592,7 +590,7 @@ class PageRequestTlsTest : public testing::Test {
         request.transport.trustedCertificates = authority_.CertificatePem();
         return request;
     }
-    test::TestAuthority authority_;
+    TestAuthority authority_;
 };
 
 TEST_F(PageRequestTlsTest, AVerifiedServerAnswersOverHttp11) {
@@ -613,11 +611,11 @@ TEST_F(PageRequestTlsTest, TheSchemeIsTestedWithoutRegardToCase) {
 TEST_F(PageRequestTlsTest, UnverifiableServersGiveAnEmptyBody) {
     struct Case {
         const char* name;
-        test::TlsIdentity identity;
+        TlsIdentity identity;
         bool trustTestAuthority;
     };
     const Case cases[] = {
-        {"self-signed", test::SelfSignedIdentity("127.0.0.1"), true},
+        {"self-signed", SelfSignedIdentity("127.0.0.1"), true},
         {"another host's certificate", authority_.Issue("other.example"), true},
         {"authority not in the system store", authority_.Issue("127.0.0.1"), false},
     };
@@ -679,4 +677,4 @@ TEST_F(PageRequestTlsTest, TheStallLimitWaitsForTheConnection) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

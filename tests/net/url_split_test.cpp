@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 struct HostCase {
@@ -91,4 +91,4 @@ TEST(UrlSplitTest, NeverFailsOnOddTexts) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

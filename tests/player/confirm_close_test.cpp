@@ -15,7 +15,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 struct AnswerCase {
@@ -40,20 +40,20 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
     int focused = 0;
     QRect boxRect;
     QElapsedTimer opened;
-    test::Script script({
-        {"the box opens", [] { return test::OpenMessageBox() != nullptr; },
+    Script script({
+        {"the box opens", [] { return OpenMessageBox() != nullptr; },
          [&] {
-             text = test::MessageBoxText();
-             title = test::MessageBoxTitle();
-             rightCaption = test::MessageBoxButtonCaption(1);
-             leftCaption = test::MessageBoxButtonCaption(2);
-             focused = test::MessageBoxFocusedButton();
+             text = MessageBoxText();
+             title = MessageBoxTitle();
+             rightCaption = MessageBoxButtonCaption(1);
+             leftCaption = MessageBoxButtonCaption(2);
+             focused = MessageBoxFocusedButton();
              opened.start();
          }},
         // The box slides into place with its opening effect.
         {"the opening effect is over", [&] { return opened.elapsed() > kEffectOverMs; },
          [&] {
-             boxRect = test::OpenMessageBox()->frameGeometry();
+             boxRect = OpenMessageBox()->frameGeometry();
              ASSERT_TRUE(GetParam().answer());
          }},
     });
@@ -72,10 +72,10 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ConfirmCloseTest,
-    testing::Values(AnswerCase{"Yes", [] { return test::ClickMessageBoxButton(2); }, -1},
-                    AnswerCase{"No", [] { return test::ClickMessageBoxButton(1); }, 0},
-                    AnswerCase{"Esc", [] { return test::PressEscInMessageBox(); }, 0}),
+    testing::Values(AnswerCase{"Yes", [] { return ClickMessageBoxButton(2); }, -1},
+                    AnswerCase{"No", [] { return ClickMessageBoxButton(1); }, 0},
+                    AnswerCase{"Esc", [] { return PressEscInMessageBox(); }, 0}),
     [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

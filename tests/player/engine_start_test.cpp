@@ -22,7 +22,7 @@
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 // The engine's helper processes started by this process. The kernel keeps 15 bytes of a name.
@@ -69,14 +69,14 @@ void KeepWarning(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
-    test::PageServer server;
+    PageServer server;
     PlaySelection selection{"magnet:?xt=urn:btih:START", "start"};
     PlayerWindow player(selection);
     player.siteAddress = server.Address();
     const ui::WindowHandle mainWindow =
         ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, true);
     // The program idles a moment with its main window up.
-    test::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    WaitUntil([] { return false; }, std::chrono::milliseconds(300));
 
     EXPECT_EQ(EngineHelperProcesses(), 0) << "no engine before the player first opens";
     EXPECT_EQ(Environment("QTWEBENGINE_DISABLE_SANDBOX"), geteuid() == 0 ? "1" : "")
@@ -91,14 +91,14 @@ TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
         << "no OpenGL context sharing before the player first opens";
 
     int helpersWhilePlaying = 0;
-    test::Script script({
+    Script script({
         {"the page reports its address", [&] { return !server.Reports().empty(); },
          [&] {
              helpersWhilePlaying = EngineHelperProcesses();
              ui::RequestWindowClose(player.HostWindow());
          }},
-        {"the close is asked", [] { return test::OpenMessageBox() != nullptr; },
-         [] { ASSERT_TRUE(test::ClickMessageBoxButton(2)); }},
+        {"the close is asked", [] { return OpenMessageBox() != nullptr; },
+         [] { ASSERT_TRUE(ClickMessageBoxButton(2)); }},
     });
     previousHandler = qInstallMessageHandler(KeepWarning);
     player.OpenPlayer();
@@ -115,4 +115,4 @@ TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

@@ -21,7 +21,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 // Takes the view's loadFinished signal by name: this program loads the web engine as the player
@@ -77,15 +77,16 @@ double OpenOnce(PlayerWindow& player) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test
 
 int main(int argc, char** argv) {
     using namespace varnel;
+    using namespace varnel::test;
     const int laterOpenings = argc > 1 ? std::atoi(argv[1]) : 5;
     ui::InitToolkit();
     InitWebViewModule();
     {
-        test::PageServer server;
+        PageServer server;
         PlaySelection selection;
         PlayerWindow player(selection);
         player.siteAddress = server.Address();

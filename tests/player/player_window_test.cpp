@@ -21,10 +21,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
-using Steps = std::vector<test::Script::Step>;
+using Steps = std::vector<Script::Step>;
 
 const QRect kPlayerRect(50, 50, 560, 466);
 const QRect kBrowserRect(10, 36, 540, 416);
@@ -57,17 +57,17 @@ class PlayerWindowTest : public testing::Test {
         return count;
     }
 
-    test::Script::Step AskToClose(std::string name, std::function<bool()> due) {
+    Script::Step AskToClose(std::string name, std::function<bool()> due) {
         return {std::move(name), std::move(due),
                 [this] { ui::RequestWindowClose(player_.HostWindow()); }};
     }
 
-    static test::Script::Step Answer(int button) {
-        return {"the close is asked", [] { return test::OpenMessageBox() != nullptr; },
-                [button] { ASSERT_TRUE(test::ClickMessageBoxButton(button)); }};
+    static Script::Step Answer(int button) {
+        return {"the close is asked", [] { return OpenMessageBox() != nullptr; },
+                [button] { ASSERT_TRUE(ClickMessageBoxButton(button)); }};
     }
 
-    test::PageServer server_;
+    PageServer server_;
     PlaySelection selection_;
     PlayerWindow player_{selection_};
 };
@@ -94,7 +94,7 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
     int childId = 0;
     QElapsedTimer sinceOpen;
     sinceOpen.start();
-    test::Script script(Steps{
+    Script script(Steps{
         // The window slides into place with its opening effect.
         AskToClose("the page has reported and the opening effect is over",
                    [&] {
@@ -107,10 +107,10 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
                        childId = player_.Browser().ChildId();
                        return true;
                    }),
-        {"the close is asked", [] { return test::OpenMessageBox() != nullptr; },
+        {"the close is asked", [] { return OpenMessageBox() != nullptr; },
          [&] {
-             question = test::MessageBoxText();
-             ASSERT_TRUE(test::ClickMessageBoxButton(2));
+             question = MessageBoxText();
+             ASSERT_TRUE(ClickMessageBoxButton(2));
          }},
     });
 
@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayerWindowTest, CloseIsConfirmedAndRefusalKeepsThePlayerPlaying) {
     Select("keep", "magnet:?xt=urn:btih:KEEP");
     bool aliveAfterNo = false, aliveAfterEsc = false;
-    const auto boxGone = [] { return test::OpenMessageBox() == nullptr; };
-    test::Script script(Steps{
+    const auto boxGone = [] { return OpenMessageBox() == nullptr; };
+    Script script(Steps{
         AskToClose("the page reports its address", [&] { return ReportCount() == 1; }),
         Answer(1),
         AskToClose("the box is gone after no",
@@ -166,8 +166,8 @@ TEST_F(PlayerWindowTest, CloseIsConfirmedAndRefusalKeepsThePlayerPlaying) {
                                       player_.Browser().HoldsWindow();
                        return boxGone();
                    }),
-        {"the close is asked again", [] { return test::OpenMessageBox() != nullptr; },
-         [] { ASSERT_TRUE(test::PressEscInMessageBox()); }},
+        {"the close is asked again", [] { return OpenMessageBox() != nullptr; },
+         [] { ASSERT_TRUE(PressEscInMessageBox()); }},
         AskToClose("the box is gone after Esc",
                    [&] {
                        aliveAfterEsc = boxGone() && ui::IsWindowAlive(player_.HostWindow()) &&
@@ -184,7 +184,7 @@ TEST_F(PlayerWindowTest, CloseIsConfirmedAndRefusalKeepsThePlayerPlaying) {
     EXPECT_TRUE(aliveAfterEsc);
     EXPECT_EQ(ReportCount(), 1u) << "the page played on undisturbed";
     EXPECT_FALSE(ui::IsWindowAlive(player_.HostWindow()));
-    EXPECT_TRUE(test::WaitUntil([&] { return !player_.Browser().HoldsWindow(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !player_.Browser().HoldsWindow(); }));
 }
 
 TEST_F(PlayerWindowTest, MainWindowClosedFirstEndsThePlayersLoopOnly) {
@@ -200,7 +200,7 @@ TEST_F(PlayerWindowTest, MainWindowClosedFirstEndsThePlayersLoopOnly) {
     Select("nested", "magnet:?xt=urn:btih:NESTED");
     bool playerReturned = false;
     bool playerOpenAfterReturn = false;
-    test::Script script(Steps{
+    Script script(Steps{
         {"the main loop runs", [] { return true; },
          [&] {
              player_.OpenPlayer();
@@ -233,7 +233,7 @@ TEST_F(PlayerWindowTest, SecondPlayWhileOpenRetargetsTheOpenPlayer) {
     bool returnedAtOnce = false;
     int windowsAfter = 0, childAfter = 0;
     std::string titleAfter;
-    test::Script script(Steps{
+    Script script(Steps{
         {"the first page reports", [&] { return ReportCount() == 1; },
          [&] {
              firstWindow = player_.HostWindow();
@@ -266,7 +266,7 @@ TEST_F(PlayerWindowTest, SecondPlayWhileOpenRetargetsTheOpenPlayer) {
 
 TEST_F(PlayerWindowTest, NewPlayerAfterCloseGetsNewWindowAndBrowser) {
     const auto playAndClose = [this](int& childId, QRect& browserRect) {
-        test::Script script(Steps{
+        Script script(Steps{
             AskToClose("the page reports its address",
                        [&] {
                            childId = player_.Browser().ChildId();
@@ -302,4 +302,4 @@ TEST(PlayerPageAddressTest, BuildsOnTheConfiguredSite) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

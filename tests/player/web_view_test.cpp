@@ -22,7 +22,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 QWebEngineView* EngineView(const WebView& webView) {
@@ -38,7 +38,7 @@ class WebViewTest : public testing::Test {
         for (const ui::WindowHandle window : windows_) {
             ui::RequestWindowClose(window);
         }
-        test::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+        WaitUntil([] { return false; }, std::chrono::milliseconds(50));
     }
 
     ui::WindowHandle NewHostWindow() {
@@ -51,10 +51,10 @@ class WebViewTest : public testing::Test {
     }
 
     bool ReportArrives(std::size_t count) {
-        return test::WaitUntil([&] { return server_.Reports().size() >= count; });
+        return WaitUntil([&] { return server_.Reports().size() >= count; });
     }
 
-    test::PageServer server_;
+    PageServer server_;
     std::vector<ui::WindowHandle> windows_;
 };
 
@@ -135,7 +135,7 @@ TEST_F(WebViewTest, RefusesSecondBrowserWhileFirstLivesAndCountsEveryAttempt) {
     EXPECT_EQ(EngineView(webView), firstView.data());
 
     ui::RequestWindowClose(first);
-    ASSERT_TRUE(test::WaitUntil([&] { return !webView.HoldsWindow(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !webView.HoldsWindow(); }));
     EXPECT_TRUE(firstView.isNull()) << "the view goes with its parent window";
     EXPECT_EQ(webView.ChildId(), 0);
     EXPECT_EQ(webView.View(), nullptr);
@@ -223,7 +223,7 @@ TEST_F(WebViewTest, PageGetsNoWindowNoPermissionNoDownload) {
               (std::vector<std::string>{"geolocation:1", "notification:denied", "window:true"}));
 
     page->runJavaScript(QStringLiteral("location.href = '/download.bin';"));
-    ASSERT_TRUE(test::WaitUntil([&] { return downloadState.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return downloadState.has_value(); }));
     EXPECT_EQ(*downloadState, QWebEngineDownloadRequest::DownloadCancelled);
     EXPECT_FALSE(QDir(profile->downloadPath()).exists(QStringLiteral("download.bin")));
     for (const std::string& report : server_.Reports()) {
@@ -232,4 +232,4 @@ TEST_F(WebViewTest, PageGetsNoWindowNoPermissionNoDownload) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

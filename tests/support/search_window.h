@@ -13,6 +13,7 @@
 
 namespace varnel {
 
+// Beside ResultRow, where GoogleTest looks for it.
 inline void PrintTo(const ResultRow& row, std::ostream* out) {
     *out << "{" << GbkToUtf8(row.name) << " | " << GbkToUtf8(row.addedTime) << " | "
          << GbkToUtf8(row.fileCount) << " | " << GbkToUtf8(row.fileSize) << " | "

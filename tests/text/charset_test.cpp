@@ -6,12 +6,8 @@
 
 #include "tests/text/test_bytes.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
-
-using test::FromHex;
-using test::ToHex;
-using test::Wide;
 using namespace std::string_view_literals;
 
 TEST(Charset, EveryOperationMapsEmptyToEmpty) {
@@ -286,4 +282,4 @@ TEST(ConvertEncoding, EndsStatefulEncodingsInTheirInitialState) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

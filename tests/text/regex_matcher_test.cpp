@@ -6,7 +6,7 @@
 
 #include "text/charset.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 std::vector<std::string> Matches(const RegexMatcher& matcher) {
@@ -309,4 +309,4 @@ TEST(RegexMatcher, ValidPatternAfterAnInvalidRepeatOfItCompilesAgain) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

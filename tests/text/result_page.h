@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel::sample {
+namespace varnel::test {
 
 // The result pattern: six lines joined by line feeds, the first one empty.
 inline std::string ResultPattern() {
@@ -141,4 +141,4 @@ inline std::string ResultPage(const std::vector<Hit>& hits) {
     return page;
 }
 
-}  // namespace varnel::sample
+}  // namespace varnel::test

@@ -9,7 +9,7 @@
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 constexpr int kGroups = 7;
@@ -27,7 +27,7 @@ std::string DecodedPage(const std::string& utf8Page) {
     return UrlDecode(utf8Page, true);
 }
 
-void ExpectHits(const RegexMatcher& matcher, const std::vector<sample::Hit>& hits) {
+void ExpectHits(const RegexMatcher& matcher, const std::vector<Hit>& hits) {
     ASSERT_EQ(matcher.MatchCount(), static_cast<std::int32_t>(hits.size()));
     ASSERT_EQ(matcher.SubmatchCount(), kGroups);
     for (std::size_t i = 0; i < hits.size(); ++i) {
@@ -40,7 +40,7 @@ void ExpectHits(const RegexMatcher& matcher, const std::vector<sample::Hit>& hit
 }
 
 TEST(ResultPattern, IsTheSixLinesJoinedByLineFeeds) {
-    const std::string pattern = sample::ResultPattern();
+    const std::string pattern = ResultPattern();
     EXPECT_EQ(pattern.size(), 273u);
     EXPECT_EQ(pattern.front(), '\n');
     EXPECT_NE(pattern.back(), '\n');
@@ -48,17 +48,17 @@ TEST(ResultPattern, IsTheSixLinesJoinedByLineFeeds) {
 }
 
 TEST(ResultPattern, CutsThreeHitsOutOfAPageInPageOrder) {
-    const std::vector<sample::Hit> hits = sample::MakeHits(3);
+    const std::vector<Hit> hits = MakeHits(3);
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(sample::ResultPattern(), DecodedPage(sample::ResultPage(hits))));
+    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(ResultPage(hits))));
     ExpectHits(matcher, hits);
 }
 
 TEST(ResultPattern, TheMagnetLinkKeepsEntitiesAndShowsTheDecodedName) {
-    sample::Hit hit = sample::MakeHit(1);
+    Hit hit = MakeHit(1);
     hit.name = "經典電影 精選輯";
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(sample::ResultPattern(), DecodedPage(sample::ResultPage({hit}))));
+    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(ResultPage({hit}))));
     ASSERT_EQ(matcher.MatchCount(), 1);
     EXPECT_EQ(matcher.SubmatchText(1, 6),
               Gbk("magnet:?xt=urn:btih:" + hit.infoHash + "&amp;dn=經典電影 精選輯"));
@@ -66,7 +66,7 @@ TEST(ResultPattern, TheMagnetLinkKeepsEntitiesAndShowsTheDecodedName) {
 }
 
 TEST(ResultPattern, NameSkipsTheOpeningWordOrKeepsALeadingBlank) {
-    const sample::Hit hit = sample::MakeHit(0);
+    const Hit hit = MakeHit(0);
     struct Case {
         std::string alt;
         std::string name;
@@ -77,48 +77,48 @@ TEST(ResultPattern, NameSkipsTheOpeningWordOrKeepsALeadingBlank) {
         {"下载\t流浪地球", "\t流浪地球"},
     };
     for (const Case& c : cases) {
-        std::string page = sample::ResultPage({hit});
+        std::string page = ResultPage({hit});
         page = ReplaceAll(page, "alt=\"下载 " + hit.name + "\"", "alt=\"" + c.alt + "\"");
         RegexMatcher matcher;
-        ASSERT_TRUE(matcher.Create(sample::ResultPattern(), DecodedPage(page)));
+        ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(page)));
         ASSERT_EQ(matcher.MatchCount(), 1) << c.alt;
         EXPECT_EQ(matcher.SubmatchText(1, 7), Gbk(c.name)) << c.alt;
     }
 }
 
 TEST(ResultPattern, MatchesUpperCaseMarkup) {
-    const std::vector<sample::Hit> hits = sample::MakeHits(3);
-    std::string page = sample::ResultPage(hits);
+    const std::vector<Hit> hits = MakeHits(3);
+    std::string page = ResultPage(hits);
     page = ReplaceAll(page, "<p class=\"m-meta\">", "<P CLASS=\"M-META\">");
     page = ReplaceAll(page, "<span style=\"color: green; font-weight:bold;\">",
                       "<SPAN STYLE=\"COLOR: GREEN; FONT-WEIGHT:BOLD;\">");
     page = ReplaceAll(page, "</span> &nbsp;&nbsp;", "</SPAN> &NBSP;&NBSP;");
     page = ReplaceAll(page, "<a href=", "<A HREF=");
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(sample::ResultPattern(), DecodedPage(page)));
+    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(page)));
     ExpectHits(matcher, hits);
 }
 
 TEST(ResultPattern, FindsNothingInAPageWithCrLfLineEnds) {
-    const std::string page = ReplaceAll(sample::ResultPage(sample::MakeHits(3)), "\n", "\r\n");
+    const std::string page = ReplaceAll(ResultPage(MakeHits(3)), "\n", "\r\n");
     RegexMatcher matcher;
-    EXPECT_TRUE(matcher.Create(sample::ResultPattern(), DecodedPage(page)));
+    EXPECT_TRUE(matcher.Create(ResultPattern(), DecodedPage(page)));
     EXPECT_EQ(matcher.MatchCount(), 0);
 }
 
 TEST(ResultPattern, FindsNothingInAnEmptyPageOrAnotherLayout) {
     RegexMatcher matcher;
-    EXPECT_TRUE(matcher.Create(sample::ResultPattern(), ""));
+    EXPECT_TRUE(matcher.Create(ResultPattern(), ""));
     EXPECT_EQ(matcher.MatchCount(), 0);
-    EXPECT_TRUE(matcher.Create(sample::ResultPattern(),
-                               Gbk("<html><body><h1>404 页面不存在</h1></body></html>")));
+    EXPECT_TRUE(
+        matcher.Create(ResultPattern(), Gbk("<html><body><h1>404 页面不存在</h1></body></html>")));
     EXPECT_EQ(matcher.MatchCount(), 0);
 }
 
 TEST(ResultPattern, CutsEveryHitOutOfALargePage) {
-    const std::vector<sample::Hit> hits = sample::MakeHits(2500);
+    const std::vector<Hit> hits = MakeHits(2500);
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(sample::ResultPattern(), DecodedPage(sample::ResultPage(hits))));
+    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(ResultPage(hits))));
     ExpectHits(matcher, hits);
 }
 
@@ -129,9 +129,9 @@ TEST(ResultPattern, APageWithoutTheClosingPiecesEndsWithoutAHang) {
         page += "\n<p class=\"m-meta\">\n<span>a: 1&nbsp;&nbsp;b: 2&nbsp;&nbsp;\n";
     }
     RegexMatcher matcher;
-    EXPECT_TRUE(matcher.Create(sample::ResultPattern(), page));
+    EXPECT_TRUE(matcher.Create(ResultPattern(), page));
     EXPECT_EQ(matcher.MatchCount(), 0);
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

@@ -11,7 +11,7 @@
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 constexpr int kRounds = 3000;
@@ -94,7 +94,7 @@ TEST(Robustness, CodePageConversionsGiveWellFormedOutput) {
     RandomText random(20240601);
     for (int round = 0; round < kRounds; ++round) {
         const std::string text = random.Next();
-        SCOPED_TRACE(test::ToHex(text));
+        SCOPED_TRACE(ToHex(text));
 
         EXPECT_TRUE(IsValidUtf8(GbkToUtf8(text)));
         // The matcher relies on this: it lets PCRE2 skip its UTF check.
@@ -133,7 +133,7 @@ TEST(Robustness, ValidGbkSurvivesTheRoundTripThroughUtf8) {
     RandomText random(7);
     for (int round = 0; round < kRounds; ++round) {
         const std::string gbk = Utf8ToGbk(random.Next());  // always valid GBK
-        EXPECT_EQ(Utf8ToGbk(GbkToUtf8(gbk)), gbk) << test::ToHex(gbk);
+        EXPECT_EQ(Utf8ToGbk(GbkToUtf8(gbk)), gbk) << ToHex(gbk);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(Robustness, UrlCodecRoundTripsAndEncodesOnlyAllowedBytes) {
     for (int round = 0; round < kRounds; ++round) {
         const std::string text = random.Next();
         const std::string content = std::string(UpToFirstZero(text));
-        SCOPED_TRACE(test::ToHex(text));
+        SCOPED_TRACE(ToHex(text));
 
         EXPECT_EQ(UrlDecode(UrlEncode(text)), content);
         EXPECT_EQ(UrlDecode(UrlEncode(text, true)), content);
@@ -201,4 +201,4 @@ TEST(Robustness, MatcherTakesAnyPatternAndSubject) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

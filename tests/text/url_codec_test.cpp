@@ -5,12 +5,10 @@
 #include "tests/text/test_bytes.h"
 #include "text/charset.h"
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 using namespace std::string_view_literals;
-using test::FromHex;
-using test::ToHex;
 
 struct EncodeCase {
     std::string_view text;
@@ -123,4 +121,4 @@ TEST(LinkEncode, TextThatIsNotGbkGivesAnEmptyLink) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

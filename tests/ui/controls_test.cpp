@@ -18,10 +18,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
-using test::G;
+using namespace ui;
 
 class ControlsTest : public testing::Test {
   protected:
@@ -31,7 +31,7 @@ class ControlsTest : public testing::Test {
     }
     void TearDown() override {
         RequestWindowClose(window_);
-        test::WaitUntil([this] { return !IsWindowAlive(window_); });
+        WaitUntil([this] { return !IsWindowAlive(window_); });
     }
 
     WindowHandle window_;
@@ -111,14 +111,14 @@ TEST_F(ControlsTest, ButtonCaptionAndClickOnRelease) {
     int clicks = 0;
     SetControlEventHandler(button, kClickEvent, [&] { ++clicks; });
 
-    test::PressAt(widget, widget->rect().center(), 1);
+    PressAt(widget, widget->rect().center(), 1);
     EXPECT_EQ(clicks, 0) << "not on the press";
-    test::ReleaseAt(widget, widget->rect().center(), 1);
+    ReleaseAt(widget, widget->rect().center(), 1);
     EXPECT_EQ(clicks, 1);
 
     // Pressed on the button, released away from it: no click.
-    test::PressAt(widget, widget->rect().center(), 1);
-    test::ReleaseAt(widget, QPoint(-100, 100), 1);
+    PressAt(widget, widget->rect().center(), 1);
+    ReleaseAt(widget, QPoint(-100, 100), 1);
     EXPECT_EQ(clicks, 1);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ControlsTest, DisabledControlsTakeNoInputAndLookFaded) {
         SetControlDisabled(control, true);
         EXPECT_TRUE(IsControlDisabled(control));
     }
-    test::ClickAt(widget);
+    ClickAt(widget);
     EXPECT_EQ(clicks, 0);
     QWidget* editWidget = ControlWidget(edit);
     QTest::keyClicks(editWidget, "abc");
@@ -144,7 +144,7 @@ TEST_F(ControlsTest, DisabledControlsTakeNoInputAndLookFaded) {
 
     SetControlDisabled(button, false);
     EXPECT_FALSE(IsControlDisabled(button));
-    test::ClickAt(widget);
+    ClickAt(widget);
     EXPECT_EQ(clicks, 1);
 }
 
@@ -156,8 +156,8 @@ TEST_F(ControlsTest, AHandlerMayReplaceItself) {
         SetControlEventHandler(button, kClickEvent, [&] { log += "second "; });
     });
     QWidget* widget = ControlWidget(button);
-    test::ClickAt(widget);
-    test::ClickAt(widget);
+    ClickAt(widget);
+    ClickAt(widget);
     EXPECT_EQ(log, "first second ");
 }
 
@@ -272,4 +272,4 @@ TEST_F(ControlsTest, StaleControlHandlesAreHarmless) {
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

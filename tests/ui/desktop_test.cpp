@@ -10,10 +10,10 @@
 #include "tests/ui/test_support.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
-using test::G;
+using namespace ui;
 
 TEST(Clipboard, HoldsTheTextAsPlainUnicodeTextOnly) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -55,4 +55,4 @@ TEST(Toolkit, DefaultFontIsCjkCapable) {
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

@@ -12,11 +12,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
-using test::G;
-using test::RecordedWindow;
+using namespace ui;
 
 ByteBuffer SkinBytes() {
     QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/res/0.png"));
@@ -36,7 +35,7 @@ class HostWindowTest : public testing::Test {
                 RequestWindowClose(window);
             }
         }
-        test::WaitUntil([this] {
+        WaitUntil([this] {
             for (WindowHandle window : windows_) {
                 if (IsWindowAlive(window)) {
                     return false;
@@ -88,8 +87,8 @@ TEST_F(HostWindowTest, ShownLaterWithAnEffectEndsOpaqueAtItsPlace) {
         EXPECT_FALSE(widget->isVisible());
         ShowWindowAnimated(window, effect);
         EXPECT_TRUE(widget->isVisible()) << effect;
-        EXPECT_TRUE(test::WaitUntil([&] { return widget->windowOpacity() == 1.0; })) << effect;
-        test::ProcessEventsFor(50);
+        EXPECT_TRUE(WaitUntil([&] { return widget->windowOpacity() == 1.0; })) << effect;
+        ProcessEventsFor(50);
         EXPECT_EQ(widget->pos(), QPoint(100, 80)) << effect;
     }
 }
@@ -106,9 +105,9 @@ TEST_F(HostWindowTest, TitleRoundTripsAsGbk) {
 TEST_F(HostWindowTest, CloseDroppedByZeroConfirmedByGoOn) {
     RecordedWindow window{Make({}, {}, 300, 200)};
     window.closeAnswer = 0;
-    test::RecordMessages(window);
+    RecordMessages(window);
     RequestWindowClose(window.handle);
-    test::ProcessEventsFor(300);
+    ProcessEventsFor(300);
     EXPECT_TRUE(IsWindowAlive(window.handle));
     EXPECT_TRUE(WindowWidget(window.handle)->isVisible());
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
@@ -116,7 +115,7 @@ TEST_F(HostWindowTest, CloseDroppedByZeroConfirmedByGoOn) {
     window.closeAnswer = kMessageGoOn;
     SetCloseAnimation(window.handle, 2);
     RequestWindowClose(window.handle);
-    ASSERT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(window.handle); }));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowAlive(window.handle); }));
     EXPECT_EQ(window.messages,
               (std::vector<std::uint32_t>{kMessageClose, kMessageClose, kMessageDestroy}));
     EXPECT_EQ(WindowWidget(window.handle), nullptr);
@@ -127,35 +126,35 @@ TEST_F(HostWindowTest, WithoutHandlerACloseRequestDestroys) {
     QPointer<QWidget> widget = WindowWidget(window);
     RequestWindowClose(window);
     EXPECT_FALSE(IsWindowAlive(window));
-    EXPECT_TRUE(test::WaitUntil([&] { return widget.isNull(); }));
+    EXPECT_TRUE(WaitUntil([&] { return widget.isNull(); }));
 }
 
 TEST_F(HostWindowTest, TheWindowSystemsCloseAsksTheHandler) {
     RecordedWindow window{Make({}, {}, 300, 200)};
     window.closeAnswer = 0;
-    test::RecordMessages(window);
+    RecordMessages(window);
     WindowWidget(window.handle)->close();
-    test::ProcessEventsFor(50);
+    ProcessEventsFor(50);
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
     EXPECT_TRUE(IsWindowAlive(window.handle));
     EXPECT_TRUE(WindowWidget(window.handle)->isVisible());
 
     window.closeAnswer = kMessageGoOn;
     WindowWidget(window.handle)->windowHandle()->close();
-    EXPECT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(window.handle); }));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowAlive(window.handle); }));
     EXPECT_EQ(window.messages.back(), kMessageDestroy);
 }
 
 TEST_F(HostWindowTest, AltF4AsksTheHandler) {
     RecordedWindow window{Make({}, {}, 300, 200)};
     window.closeAnswer = 0;
-    test::RecordMessages(window);
+    RecordMessages(window);
     const EditBox edit = CreateEditBox(window.handle, 10, 40, 100, 24, 0xFF000000);
     QWidget* widget = WindowWidget(window.handle);
     widget->activateWindow();
     ControlWidget(edit)->setFocus();
     QTest::keyClick(widget->windowHandle(), Qt::Key_F4, Qt::AltModifier);
-    test::ProcessEventsFor(20);
+    ProcessEventsFor(20);
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
     EXPECT_TRUE(IsWindowAlive(window.handle));
 }
@@ -218,38 +217,38 @@ TEST_F(HostWindowTest, CaptionMaximiseButtonToggles) {
     ApplyWindowSkin(window, SkinBytes(), kCaptionClose | kCaptionMaximise);
     QWidget* widget = WindowWidget(window);
     auto* maximise = widget->findChild<QAbstractButton*>("varnelCaptionMaximise");
-    test::ClickAt(maximise);
-    EXPECT_TRUE(test::WaitUntil([&] { return widget->isMaximized(); }));
+    ClickAt(maximise);
+    EXPECT_TRUE(WaitUntil([&] { return widget->isMaximized(); }));
     EXPECT_EQ(widget->findChild<QAbstractButton*>("varnelCaptionClose")->geometry().right(),
               widget->width() - 5)
         << "the caption buttons follow the window's width";
-    test::ClickAt(maximise);
-    EXPECT_TRUE(test::WaitUntil([&] { return !widget->isMaximized(); }));
+    ClickAt(maximise);
+    EXPECT_TRUE(WaitUntil([&] { return !widget->isMaximized(); }));
 }
 
 TEST_F(HostWindowTest, CaptionCloseButtonSendsTheCloseRequest) {
     RecordedWindow window{Make({}, {}, 460, 310)};
     ApplyWindowSkin(window.handle, SkinBytes(), 22);
     window.closeAnswer = 0;
-    test::RecordMessages(window);
+    RecordMessages(window);
     QWidget* widget = WindowWidget(window.handle);
     auto* close = widget->findChild<QAbstractButton*>("varnelCaptionClose");
-    test::ClickAt(close);
-    test::ProcessEventsFor(20);
+    ClickAt(close);
+    ProcessEventsFor(20);
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
     EXPECT_TRUE(IsWindowAlive(window.handle));
 
     window.closeAnswer = kMessageGoOn;
-    test::ClickAt(close);
-    EXPECT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(window.handle); }));
+    ClickAt(close);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowAlive(window.handle); }));
 }
 
 TEST_F(HostWindowTest, CaptionMinimiseButtonMinimises) {
     const WindowHandle window = Make({}, {}, 460, 310);
     ApplyWindowSkin(window, SkinBytes(), 22);
     QWidget* widget = WindowWidget(window);
-    test::ClickAt(widget->findChild<QAbstractButton*>("varnelCaptionMinimise"));
-    EXPECT_TRUE(test::WaitUntil([&] { return widget->isMinimized(); }));
+    ClickAt(widget->findChild<QAbstractButton*>("varnelCaptionMinimise"));
+    EXPECT_TRUE(WaitUntil([&] { return widget->isMinimized(); }));
     BringWindowToFront(window);
     EXPECT_FALSE(widget->isMinimized());
 }
@@ -263,7 +262,7 @@ TEST_F(HostWindowTest, DraggedByItsBackground) {
     QTest::mouseMove(native, QPoint(90, 35));
     // The window has followed the cursor, which is back over the point first pressed.
     QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(60, 15));
-    EXPECT_TRUE(test::WaitUntil([&] { return widget->pos() == QPoint(130, 120); }))
+    EXPECT_TRUE(WaitUntil([&] { return widget->pos() == QPoint(130, 120); }))
         << widget->pos().x() << "," << widget->pos().y();
 }
 
@@ -300,11 +299,11 @@ TEST_F(HostWindowTest, EmptyOrBrokenSkinGivesAPlainBackground) {
 
 TEST_F(HostWindowTest, OwnedWindowGoesWithItsOwner) {
     RecordedWindow owner{Make({}, {}, 400, 300)};
-    test::RecordMessages(owner);
+    RecordMessages(owner);
     RecordedWindow owned{CreateHostWindow(owner.handle, "owned", 10, 10, 200, 100, true)};
-    test::RecordMessages(owned);
+    RecordMessages(owned);
     RequestWindowClose(owner.handle);
-    EXPECT_TRUE(test::WaitUntil([&] { return !IsWindowAlive(owner.handle); }));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowAlive(owner.handle); }));
     EXPECT_FALSE(IsWindowAlive(owned.handle));
     EXPECT_EQ(owned.messages, (std::vector<std::uint32_t>{kMessageDestroy}));
 }
@@ -335,4 +334,4 @@ TEST_F(HostWindowTest, StaleAndEmptyHandlesAreHarmless) {
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

@@ -13,9 +13,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
+using namespace ui;
 TEST(Lifecycle, InitCreatesTheApplicationReadyForTheWebEngine) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     InitToolkit();
@@ -85,4 +86,4 @@ TEST(Lifecycle, StartsAgainAfterShutdown) {
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

@@ -16,10 +16,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
-using test::G;
+using namespace ui;
 
 struct Column {
     const char* caption;
@@ -39,7 +39,7 @@ class ListViewTest : public testing::Test {
     }
     void TearDown() override {
         RequestWindowClose(window_);
-        test::WaitUntil([this] { return !IsWindowAlive(window_); });
+        WaitUntil([this] { return !IsWindowAlive(window_); });
     }
 
     QTreeView* View() const { return qobject_cast<QTreeView*>(ControlWidget(list_)); }
@@ -121,13 +121,13 @@ TEST_F(ListViewTest, ViewsHearOfChangedCellsAlsoAfterRowsMoved) {
     SetListCellText(list_, 2, 3, "x");
     SetListCellText(list_, 3, 2, "y");
     AddListRow(list_, "before", 1);
-    ASSERT_TRUE(test::WaitUntil([&] { return !changes.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }));
     EXPECT_TRUE(Announced(changes, model->index(2, 2))) << "row 2, now row 3";
     EXPECT_TRUE(Announced(changes, model->index(3, 1))) << "row 3, now row 4";
 
     changes.clear();
     SetListCellText(list_, 5, 1, "z");
-    ASSERT_TRUE(test::WaitUntil([&] { return !changes.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }));
     EXPECT_TRUE(Announced(changes, model->index(4, 0)));
     EXPECT_EQ(GetListCellText(list_, 3, 3), "x");
     EXPECT_EQ(GetListCellText(list_, 5, 1), "z");
@@ -182,19 +182,19 @@ TEST_F(ListViewTest, RightPressSelectsTheRowAndReleaseOverItFires) {
     QWidget* viewport = View()->viewport();
     EXPECT_EQ(GetSelectedListRow(list_), 0);
 
-    test::PressAt(viewport, RowCentre(3), 2);
+    PressAt(viewport, RowCentre(3), 2);
     EXPECT_EQ(GetSelectedListRow(list_), 3) << "the press selects";
     EXPECT_EQ(clicks, 0) << "the press does not fire";
-    test::ReleaseAt(viewport, RowCentre(3), 2);
+    ReleaseAt(viewport, RowCentre(3), 2);
     EXPECT_EQ(clicks, 1);
 
     // Pressed on row 2, released over row 4: selected, but no right-click.
-    test::PressAt(viewport, RowCentre(2), 2);
-    test::ReleaseAt(viewport, RowCentre(4), 2);
+    PressAt(viewport, RowCentre(2), 2);
+    ReleaseAt(viewport, RowCentre(4), 2);
     EXPECT_EQ(GetSelectedListRow(list_), 2);
     EXPECT_EQ(clicks, 1);
 
-    test::ClickAt(viewport, RowCentre(5), 2);
+    ClickAt(viewport, RowCentre(5), 2);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(selectedWhenFired, (std::vector<int>{3, 5}));
     EXPECT_EQ(GetListCellText(list_, GetSelectedListRow(list_), 7), "magnet:?xt=urn:btih:5");
@@ -206,7 +206,7 @@ TEST_F(ListViewTest, RightClickOnTheEmptyAreaClearsTheSelectionAndFires) {
     int clicks = 0;
     SetListRightClickHandler(list_, [&] { ++clicks; });
     QWidget* viewport = View()->viewport();
-    test::ClickAt(viewport, QPoint(100, viewport->height() - 5), 2);
+    ClickAt(viewport, QPoint(100, viewport->height() - 5), 2);
     EXPECT_EQ(GetSelectedListRow(list_), 0);
     EXPECT_EQ(clicks, 1);
 }
@@ -215,7 +215,7 @@ TEST_F(ListViewTest, LeftClickSelectsWithoutFiring) {
     AddRows(3);
     int clicks = 0;
     SetListRightClickHandler(list_, [&] { ++clicks; });
-    test::ClickAt(View()->viewport(), RowCentre(2), 1);
+    ClickAt(View()->viewport(), RowCentre(2), 1);
     EXPECT_EQ(GetSelectedListRow(list_), 2);
     EXPECT_EQ(clicks, 0);
 }
@@ -354,9 +354,9 @@ TEST_F(ListViewTest, RightClickOpensTheRowMenuForTheRowClicked) {
                 [&] { copied = GetListCellText(list_, GetSelectedListRow(list_), 7); });
     SetListRightClickHandler(list_, [&] { ShowPopupMenu(menu, window_); });
     ChooseWhenOpen(1);
-    test::ClickAt(View()->viewport(), RowCentre(3), 2);
+    ClickAt(View()->viewport(), RowCentre(3), 2);
     EXPECT_EQ(copied, "magnet:?xt=urn:btih:3");
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

@@ -19,10 +19,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
-using test::G;
+using namespace ui;
 
 QPushButton* BoxButton(QWidget* box, int number) {
     return box->findChild<QPushButton*>(QStringLiteral("varnelMessageBoxButton%1").arg(number));
@@ -37,7 +37,7 @@ class MessageBoxTest : public testing::Test {
     void TearDown() override {
         SetWindowMessageHandler(owner_, nullptr);
         RequestWindowClose(owner_);
-        test::WaitUntil([this] { return !IsWindowAlive(owner_); });
+        WaitUntil([this] { return !IsWindowAlive(owner_); });
     }
 
     // The confirmation the program asks before a window closes.
@@ -56,7 +56,7 @@ class MessageBoxTest : public testing::Test {
     // Shows the box; `inspect` runs on it once it is open and must close it.
     std::int32_t Show(const MessageBoxOptions& options, std::function<void(QWidget*)> inspect) {
         bool inspected = false;
-        test::WhenMessageBoxOpens([&inspected, inspect = std::move(inspect)](QWidget* box) {
+        WhenMessageBoxOpens([&inspected, inspect = std::move(inspect)](QWidget* box) {
             inspected = true;
             inspect(box);
         });
@@ -111,7 +111,7 @@ TEST_F(MessageBoxTest, KeptOnTheScreenWhenItsOwnerIsNot) {
     options.owner = corner;
     Show(options, [screen](QWidget* box) {
         EXPECT_TRUE(screen.contains(box->frameGeometry()));
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
     RequestWindowClose(corner);
 }
@@ -128,7 +128,7 @@ TEST_F(MessageBoxTest, GoesWithItsOwner) {
     EXPECT_EQ(answer, 1);
     EXPECT_FALSE(IsWindowAlive(owner));
     EXPECT_EQ(ActiveToolkitMessageBox(), nullptr);
-    EXPECT_TRUE(test::WaitUntil([&] { return shown.isNull(); }));
+    EXPECT_TRUE(WaitUntil([&] { return shown.isNull(); }));
 }
 
 TEST_F(MessageBoxTest, AnswersByButtonPosition) {
@@ -143,7 +143,7 @@ TEST_F(MessageBoxTest, AnswersByButtonPosition) {
         const std::int32_t answer = Show(options, [c](QWidget* box) {
             QPushButton* button = BoxButton(box, c.button);
             ASSERT_NE(button, nullptr);
-            test::ClickAt(button);
+            ClickAt(button);
         });
         EXPECT_EQ(answer, c.expected) << c.buttonSet << "/" << c.button;
     }
@@ -151,8 +151,8 @@ TEST_F(MessageBoxTest, AnswersByButtonPosition) {
 
 TEST_F(MessageBoxTest, ClosedWithoutAButtonAnswersOne) {
     const std::function<void(QWidget*)> ways[] = {
-        [](QWidget* box) { test::KeyTo(box, Qt::Key_Escape); },
-        [](QWidget* box) { test::ClickAt(box->findChild<QAbstractButton*>("varnelCaptionClose")); },
+        [](QWidget* box) { KeyTo(box, Qt::Key_Escape); },
+        [](QWidget* box) { ClickAt(box->findChild<QAbstractButton*>("varnelCaptionClose")); },
         [](QWidget* box) { box->windowHandle()->close(); },
     };
     for (const auto& way : ways) {
@@ -162,7 +162,7 @@ TEST_F(MessageBoxTest, ClosedWithoutAButtonAnswersOne) {
 
 TEST_F(MessageBoxTest, EnterAndSpaceAnswerTheFocusedButton) {
     for (const int key : {Qt::Key_Return, Qt::Key_Space}) {
-        EXPECT_EQ(Show(Confirmation(), [key](QWidget* box) { test::KeyTo(box, key); }), 0);
+        EXPECT_EQ(Show(Confirmation(), [key](QWidget* box) { KeyTo(box, key); }), 0);
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(MessageBoxTest, DefaultsTitleAndCaptions) {
         EXPECT_EQ(BoxButton(box, 2)->text(), QString::fromUtf8("确定"));
         EXPECT_EQ(box->focusWidget(), BoxButton(box, 1));
         EXPECT_EQ(box->findChild<QLabel*>("varnelMessageBoxIcon"), nullptr);
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
     options.title = G("标题");
     options.captions = {G("只换一个")};
@@ -185,7 +185,7 @@ TEST_F(MessageBoxTest, DefaultsTitleAndCaptions) {
         EXPECT_EQ(box->windowTitle(), QString::fromUtf8("标题"));
         EXPECT_EQ(BoxButton(box, 1)->text(), QString::fromUtf8("只换一个"));
         EXPECT_EQ(BoxButton(box, 2)->text(), QString::fromUtf8("确定"));
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
 }
 
@@ -193,7 +193,7 @@ TEST_F(MessageBoxTest, GrowsWithItsText) {
     QSize small;
     Show(Confirmation(), [&small](QWidget* box) {
         small = box->size();
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
     EXPECT_EQ(small, QSize(320, 150));
     MessageBoxOptions options = Confirmation();
@@ -204,7 +204,7 @@ TEST_F(MessageBoxTest, GrowsWithItsText) {
         EXPECT_GT(box->height(), small.height());
         auto* text = box->findChild<QLabel*>("varnelMessageBoxText");
         EXPECT_GE(text->height(), text->sizeHint().height());
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
 }
 
@@ -239,19 +239,19 @@ TEST_F(MessageBoxTest, OtherWindowsTakeNoInputWhileItIsOpen) {
 
     Show(Confirmation(), [&](QWidget* box) {
         const int ticksAtOpen = timerTicks;
-        test::ClickAt(ControlWidget(button));
-        test::ClickAt(ownerWidget->findChild<QAbstractButton*>("varnelCaptionClose"));
-        test::ClickAt(WindowWidget(other)->findChild<QAbstractButton*>("varnelCaptionClose"));
+        ClickAt(ControlWidget(button));
+        ClickAt(ownerWidget->findChild<QAbstractButton*>("varnelCaptionClose"));
+        ClickAt(WindowWidget(other)->findChild<QAbstractButton*>("varnelCaptionClose"));
         QTest::mousePress(ownerWidget->windowHandle(), Qt::LeftButton, {}, QPoint(100, 15));
         QTest::mouseMove(ownerWidget->windowHandle(), QPoint(150, 60));
         QTest::mouseRelease(ownerWidget->windowHandle(), Qt::LeftButton, {}, QPoint(150, 60));
         QTest::keyClick(ownerWidget->windowHandle(), Qt::Key_A);
         const int paintsBefore = counter.paints;
         ownerWidget->update();
-        test::ProcessEventsFor(50);
+        ProcessEventsFor(50);
         EXPECT_GT(timerTicks, ticksAtOpen) << "other messages go on";
         EXPECT_GT(counter.paints, paintsBefore);
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(ownerMessages.empty());
@@ -260,7 +260,7 @@ TEST_F(MessageBoxTest, OtherWindowsTakeNoInputWhileItIsOpen) {
     EXPECT_EQ(GetEditText(edit), "");
 
     // Once the box has gone, input reaches the windows again.
-    test::ClickAt(ControlWidget(button));
+    ClickAt(ControlWidget(button));
     EXPECT_EQ(clicks, 1);
     SetWindowMessageHandler(other, nullptr);
     RequestWindowClose(other);
@@ -283,12 +283,11 @@ TEST_F(MessageBoxTest, ConfirmingACloseFromTheHandler) {
             }
             MessageBoxOptions options = Confirmation();
             options.owner = self;
-            test::WhenMessageBoxOpens(
-                [c](QWidget* box) { test::ClickAt(BoxButton(box, c.button)); });
+            WhenMessageBoxOpens([c](QWidget* box) { ClickAt(BoxButton(box, c.button)); });
             return ShowToolkitMessageBox(options) == 0 ? kMessageGoOn : 0;
         });
-        test::ClickAt(WindowWidget(window)->findChild<QAbstractButton*>("varnelCaptionClose"));
-        test::WaitUntil([&] { return !IsWindowAlive(window); }, 1000);
+        ClickAt(WindowWidget(window)->findChild<QAbstractButton*>("varnelCaptionClose"));
+        WaitUntil([&] { return !IsWindowAlive(window); }, 1000);
         EXPECT_EQ(IsWindowAlive(window), !c.closes) << c.button;
         if (IsWindowAlive(window)) {
             SetWindowMessageHandler(window, nullptr);
@@ -308,7 +307,7 @@ TEST_F(MessageBoxTest, TakesTheOwnersSkin) {
     Show(Confirmation(), [](QWidget* box) {
         const QImage shown = box->grab().toImage();
         EXPECT_EQ(shown.pixelColor(3, shown.height() - 4), QColor(200, 0, 0));
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
 }
 
@@ -318,9 +317,9 @@ TEST_F(MessageBoxTest, WithoutOwnerCentredOnTheScreen) {
     Show(options, [](QWidget* box) {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_LE(std::abs(box->frameGeometry().center().x() - screen.center().x()), 1);
-        test::KeyTo(box, Qt::Key_Escape);
+        KeyTo(box, Qt::Key_Escape);
     });
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

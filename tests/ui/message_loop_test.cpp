@@ -13,10 +13,10 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
-namespace varnel::ui {
+namespace varnel::test {
 namespace {
 
-using test::G;
+using namespace ui;
 
 // Runs `step` from the event loop once control is back in it.
 void Later(int ms, std::function<void()> step) {
@@ -88,12 +88,12 @@ TEST(MessageLoop, TwoQuitsEndTwoLoops) {
 
 TEST(MessageLoop, QuitTakenWithNoLoopRunningEndsTheNextLoopAtOnce) {
     PostQuitMessage(0);
-    test::ProcessEventsFor(20);
+    ProcessEventsFor(20);
     bool timerRan = false;
     Later(0, [&] { timerRan = true; });
     RunMessageLoop();
     EXPECT_FALSE(timerRan);
-    test::ProcessEventsFor(10);  // the timer fires here, outside any toolkit loop
+    ProcessEventsFor(10);  // the timer fires here, outside any toolkit loop
     EXPECT_TRUE(timerRan);
 }
 
@@ -138,12 +138,12 @@ TEST(MessageLoop, QuitTakenWhileAMessageBoxIsOpenWaitsForTheBox) {
     std::vector<std::string> log;
     const WindowHandle window = CreateHostWindow({}, "owner", {}, {}, 300, 200, true);
     Later(0, [&] {
-        test::WhenMessageBoxOpens([&](QWidget* box) {
+        WhenMessageBoxOpens([&](QWidget* box) {
             PostQuitMessage(0);
             Later(50, [&log, box] {
                 // The quit has been taken; the box is still there for the user to answer.
                 log.push_back(box->isVisible() ? "box still open" : "box gone");
-                test::KeyTo(box, Qt::Key_Escape);
+                KeyTo(box, Qt::Key_Escape);
             });
         });
         MessageBoxOptions options;
@@ -193,4 +193,4 @@ TEST(MessageLoop, QuitTakenWhileAPopupMenuIsOpenWaitsForTheMenu) {
 }
 
 }  // namespace
-}  // namespace varnel::ui
+}  // namespace varnel::test

@@ -10,7 +10,7 @@
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
 
-namespace varnel::ui::test {
+namespace varnel::test {
 namespace {
 
 Qt::MouseButton ButtonOf(int button) {
@@ -57,7 +57,7 @@ void WhenMessageBoxOpens(std::function<void(QWidget* box)> action) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
-        QWidget* box = ActiveToolkitMessageBox();
+        QWidget* box = ui::ActiveToolkitMessageBox();
         // Past the opening effect: the window is fully opaque at its final place.
         if (box == nullptr || !box->isVisible() || box->windowOpacity() < 1.0) {
             return;
@@ -89,11 +89,11 @@ void KeyTo(QWidget* window, int key) {
 }
 
 void RecordMessages(RecordedWindow& window) {
-    SetWindowMessageHandler(window.handle, [&window](WindowHandle, std::uint32_t message,
-                                                     std::uintptr_t, std::intptr_t) {
+    ui::SetWindowMessageHandler(window.handle, [&window](ui::WindowHandle, std::uint32_t message,
+                                                         std::uintptr_t, std::intptr_t) {
         window.messages.push_back(message);
-        return message == kMessageClose ? window.closeAnswer : kMessageGoOn;
+        return message == ui::kMessageClose ? window.closeAnswer : ui::kMessageGoOn;
     });
 }
 
-}  // namespace varnel::ui::test
+}  // namespace varnel::test

@@ -13,7 +13,7 @@
 
 class QWidget;
 
-namespace varnel::ui::test {
+namespace varnel::test {
 
 // GBK bytes of a UTF-8 source text.
 std::string G(const char* utf8);
@@ -34,11 +34,11 @@ void KeyTo(QWidget* window, int key);
 
 // A window with a message handler that records what it receives.
 struct RecordedWindow {
-    explicit RecordedWindow(WindowHandle window) : handle(window) {}
-    WindowHandle handle;
+    explicit RecordedWindow(ui::WindowHandle window) : handle(window) {}
+    ui::WindowHandle handle;
     std::vector<std::uint32_t> messages;
-    std::int32_t closeAnswer = kMessageGoOn;
+    std::int32_t closeAnswer = ui::kMessageGoOn;
 };
 void RecordMessages(RecordedWindow& window);
 
-}  // namespace varnel::ui::test
+}  // namespace varnel::test

@@ -15,7 +15,8 @@
 namespace {
 
 using namespace varnel::ui;
-using varnel::ui::test::G;
+
+using varnel::test::G;
 
 varnel::ByteBuffer ReadSkin() {
     QFile file(QStringLiteral("res/0.png"));
