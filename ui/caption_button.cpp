@@ -1,4 +1,4 @@
-#include "ui/caption_button.h"
+#include "ui/detail/caption_button.h"
 
 #include <QPainter>
 #include <QPainterPath>

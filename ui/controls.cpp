@@ -3,13 +3,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/fonts.h"
-#include "ui/gbk_text.h"
-#include "ui/host_window.h"
-#include "ui/label_widget.h"
-#include "ui/list_view.h"
+#include "ui/detail/fonts.h"
+#include "ui/detail/gbk_text.h"
+#include "ui/detail/host_window.h"
+#include "ui/detail/label_widget.h"
+#include "ui/detail/list_view.h"
+#include "ui/detail/registry.h"
 #include "ui/qt_bridge.h"
-#include "ui/registry.h"
 #include "ui/toolkit.h"
 
 namespace varnel::ui {

@@ -1,4 +1,4 @@
-#include "ui/effects.h"
+#include "ui/detail/effects.h"
 
 #include <QEasingCurve>
 #include <QParallelAnimationGroup>

@@ -1,4 +1,4 @@
-#include "ui/fonts.h"
+#include "ui/detail/fonts.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

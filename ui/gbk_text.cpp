@@ -1,4 +1,4 @@
-#include "ui/gbk_text.h"
+#include "ui/detail/gbk_text.h"
 
 #include "text/charset.h"
 

@@ -1,4 +1,4 @@
-#include "ui/host_window.h"
+#include "ui/detail/host_window.h"
 
 #include <QCloseEvent>
 #include <QLinearGradient>
@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/caption_button.h"
-#include "ui/effects.h"
-#include "ui/fonts.h"
-#include "ui/registry.h"
-#include "ui/skin_painter.h"
+#include "ui/detail/caption_button.h"
+#include "ui/detail/effects.h"
+#include "ui/detail/fonts.h"
+#include "ui/detail/registry.h"
+#include "ui/detail/skin_painter.h"
 
 namespace varnel::ui::detail {
 namespace {

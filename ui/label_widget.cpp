@@ -1,11 +1,11 @@
-#include "ui/label_widget.h"
+#include "ui/detail/label_widget.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <vector>
 
-#include "ui/host_window.h"
+#include "ui/detail/host_window.h"
 
 namespace varnel::ui::detail {
 namespace {

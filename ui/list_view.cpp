@@ -1,4 +1,4 @@
-#include "ui/list_view.h"
+#include "ui/detail/list_view.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "text/charset.h"
-#include "ui/fonts.h"
-#include "ui/gbk_text.h"
+#include "ui/detail/fonts.h"
+#include "ui/detail/gbk_text.h"
 #include "ui/toolkit.h"
 
 namespace varnel::ui::detail {

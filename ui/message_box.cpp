@@ -15,16 +15,16 @@
 #include <memory>
 #include <vector>
 
-#include "ui/effects.h"
-#include "ui/fonts.h"
-#include "ui/gbk_text.h"
-#include "ui/host_window.h"
-#include "ui/message_loop.h"
+#include "ui/detail/effects.h"
+#include "ui/detail/fonts.h"
+#include "ui/detail/gbk_text.h"
+#include "ui/detail/host_window.h"
+#include "ui/detail/message_loop.h"
+#include "ui/detail/registry.h"
+#include "ui/detail/skin_painter.h"
+#include "ui/detail/toolkit_state.h"
 #include "ui/qt_bridge.h"
-#include "ui/registry.h"
-#include "ui/skin_painter.h"
 #include "ui/toolkit.h"
-#include "ui/toolkit_state.h"
 
 namespace varnel::ui {
 namespace {

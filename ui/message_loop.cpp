@@ -1,4 +1,4 @@
-#include "ui/message_loop.h"
+#include "ui/detail/message_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -6,13 +6,13 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "ui/fonts.h"
-#include "ui/gbk_text.h"
-#include "ui/message_loop.h"
+#include "ui/detail/fonts.h"
+#include "ui/detail/gbk_text.h"
+#include "ui/detail/message_loop.h"
+#include "ui/detail/registry.h"
+#include "ui/detail/toolkit_state.h"
 #include "ui/qt_bridge.h"
-#include "ui/registry.h"
 #include "ui/toolkit.h"
-#include "ui/toolkit_state.h"
 
 namespace varnel::ui {
 namespace {

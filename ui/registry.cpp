@@ -1,4 +1,4 @@
-#include "ui/registry.h"
+#include "ui/detail/registry.h"
 
 #include <map>
 #include <utility>

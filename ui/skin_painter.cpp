@@ -1,4 +1,4 @@
-#include "ui/skin_painter.h"
+#include "ui/detail/skin_painter.h"
 
 #include <qdrawutil.h>
 #include <QLinearGradient>

@@ -12,8 +12,10 @@
 #include "app/main_window.h"
 #include "app/main_window_messages.h"
 #include "tests/support/main_window_fixture.h"
-#include "ui/host_window.h"
 #include "ui/qt_bridge.h"
+
+// Internal to ui/: the host window's skin picture, which no public call reads back.
+#include "ui/detail/host_window.h"
 
 namespace varnel::test {
 namespace {

@@ -16,9 +16,11 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "tests/support/main_window_fixture.h"
-#include "ui/label_widget.h"
-#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
+
+// Internal to ui/: the labels' effects and the list's grid, which no public call reads back.
+#include "ui/detail/label_widget.h"
+#include "ui/detail/list_view.h"
 
 namespace varnel::test {
 namespace {

@@ -14,9 +14,11 @@
 #include <string>
 
 #include "tests/ui/test_support.h"
-#include "ui/label_widget.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
+
+// Internal to ui/: the colour a label shows, which no public call reads back.
+#include "ui/detail/label_widget.h"
 
 namespace varnel::test {
 namespace {

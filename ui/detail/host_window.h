@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/skin_painter.h"
+#include "ui/detail/skin_painter.h"
 #include "ui/toolkit.h"
 
 namespace varnel::ui::detail {
