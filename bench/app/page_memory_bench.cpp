@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench/search/hit_pages.h"
+#include "bench/toolkit_main.h"
 #include "search/search_state.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process_status.h"
 #include "tests/support/search_window.h"
-#include "tests/support/toolkit_session.h"
 #include "ui/toolkit.h"
 
 namespace varnel::test {
@@ -137,10 +137,5 @@ int main(int argc, char** argv) {
     // Before any thread of ours, the toolkit's or libcurl's exists.
     varnel::test::PageServerProcess pageServer;
     varnel::test::server = &pageServer;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const varnel::test::ToolkitSession toolkit;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return varnel::test::RunBenchmarksWithToolkit(argc, argv);
 }

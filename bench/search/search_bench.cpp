@@ -10,12 +10,12 @@
 #include <string>
 
 #include "bench/search/hit_pages.h"
+#include "bench/toolkit_main.h"
 #include "search/result_list.h"
 #include "search/search_state.h"
 #include "tests/support/demo_site.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/search_window.h"
-#include "tests/support/toolkit_session.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -201,10 +201,5 @@ BENCHMARK(BM_DemoSitePageLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace varnel::test
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const varnel::test::ToolkitSession toolkit;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return varnel::test::RunBenchmarksWithToolkit(argc, argv);
 }

@@ -4,11 +4,11 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -25,7 +25,7 @@ constexpr int kWarmUpActions = 100;
 constexpr int kSoakActions = 1000;
 constexpr std::size_t kMostGrowth = 5u << 20;
 constexpr int kHitsPerDemoPage = 20;
-constexpr int kLoopTimeoutMs = 600'000;
+constexpr std::chrono::minutes kLoopTimeout{10};
 
 // AddressSanitizer holds freed memory back in its quarantine, so resident memory says nothing
 // there; its leak check at exit takes the place of the bound.
@@ -84,18 +84,7 @@ class SoakTest : public ::testing::Test {
   protected:
     // Builds the main window, runs `body` in its message loop, then closes it as a user would.
     void RunMainWindow(const std::function<void()>& body) {
-        QTimer::singleShot(0, [this, &body] {
-            body();
-            RequestCloseAndAnswer(objects_.window, Answer::Yes);
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the main window's message loop did not end";
-            ui::PostQuitMessage(0);
-        });
-        watchdog.start(kLoopTimeoutMs);
-        BuildMainWindow(objects_.window, objects_.search, objects_.selection, objects_.player);
+        test::RunMainWindow(objects_, body, kLoopTimeout);
     }
 
     MainWindowObjects objects_;

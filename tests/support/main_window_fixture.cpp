@@ -22,7 +22,6 @@ namespace varnel::test {
 namespace {
 
 constexpr int kWatchInterval = 10;
-constexpr int kLoopTimeout = 60000;
 
 // Windows whose close has been confirmed; they are on their way out.
 std::set<std::uint32_t>& ConfirmedCloses() {
@@ -119,7 +118,8 @@ std::optional<ShownBox> RequestCloseAndAnswer(const MainWindow& window, Answer a
     return *shown;
 }
 
-void RunMainWindow(MainWindowObjects& objects, const std::function<void()>& body) {
+void RunMainWindow(MainWindowObjects& objects, const std::function<void()>& body,
+                   std::chrono::milliseconds loopTimeout) {
     QTimer::singleShot(0, [&objects, &body] {
         body();
         const ui::WindowHandle window = objects.window.handle;
@@ -133,7 +133,7 @@ void RunMainWindow(MainWindowObjects& objects, const std::function<void()>& body
         ADD_FAILURE() << "the main window's message loop did not end";
         ui::PostQuitMessage(0);
     });
-    watchdog.start(kLoopTimeout);
+    watchdog.start(loopTimeout);
     BuildMainWindow(objects.window, objects.search, objects.selection, objects.player);
 }
 

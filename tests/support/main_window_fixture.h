@@ -33,8 +33,9 @@ struct MainWindowObjects {
 
 // Builds the main window and runs `body` inside its message loop once the window is shown.
 // When the body leaves the window open, it is closed (confirmed) so the loop ends; a loop that
-// does not end within a minute fails the test.
-void RunMainWindow(MainWindowObjects& objects, const std::function<void()>& body);
+// does not end within `loopTimeout` fails the test.
+void RunMainWindow(MainWindowObjects& objects, const std::function<void()>& body,
+                   std::chrono::milliseconds loopTimeout = 1min);
 
 // Processes events until the condition holds or the time is up; the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
