@@ -30,17 +30,6 @@ QAbstractButton* MessageBoxButton(int button) {
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < deadline.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kTickMs);
-        // Windows destroyed by the toolkit are deleted later; a waiting loop must let that happen.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
-}
-
 void Later(std::function<void()> action) {
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
 }
@@ -65,7 +54,7 @@ struct Script::State {
             ++next;
             sinceLastStep.restart();
             RunSoon(step.action);
-        } else if (sinceLastStep.elapsed() > std::chrono::milliseconds(kDeadline).count()) {
+        } else if (sinceLastStep.elapsed() > std::chrono::milliseconds(kPatience).count()) {
             std::fprintf(stderr, "step \"%s\" did not come due within the deadline\n",
                          step.name.c_str());
             std::fflush(stderr);

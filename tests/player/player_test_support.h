@@ -9,22 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/event_wait.h"
+
 class QWidget;
 
 namespace varnel::test {
-
-inline constexpr std::chrono::seconds kDeadline{20};
-
-// Runs the events of the thread, deferred deletions included, until `done` holds or the deadline
-// passes; answers `done()`.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline);
 
 // Runs `action` from the event loop, soon, in whichever loop is running then.
 void Later(std::function<void()> action);
 
 // Steps, each run once its condition holds, one after the other, from a timer that keeps ticking
 // inside nested message loops; an action may itself run a nested loop. A step that does not come
-// due within the deadline ends the test program with a message naming it: a loop that nobody ends
+// due within kPatience ends the test program with a message naming it: a loop that nobody ends
 // can not be left any other way.
 class Script {
   public:

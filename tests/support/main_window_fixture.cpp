@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
@@ -75,18 +74,6 @@ void Give(QWidget* box, Answer answer) {
 }
 
 }  // namespace
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return condition();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 std::shared_ptr<std::optional<ShownBox>> AnswerNextBox(Answer answer) {
     auto result = std::make_shared<std::optional<ShownBox>>();

@@ -18,6 +18,7 @@
 #include "player/play_selection.h"
 #include "player/player_window.h"
 #include "search/search_state.h"
+#include "tests/support/event_wait.h"
 
 namespace varnel::test {
 
@@ -36,9 +37,6 @@ struct MainWindowObjects {
 // does not end within `loopTimeout` fails the test.
 void RunMainWindow(MainWindowObjects& objects, const std::function<void()>& body,
                    std::chrono::milliseconds loopTimeout = 1min);
-
-// Processes events until the condition holds or the time is up; the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
 
 // What a message box showed when it was found.
 struct ShownBox {

@@ -287,7 +287,7 @@ TEST_F(MessageBoxTest, ConfirmingACloseFromTheHandler) {
             return ShowToolkitMessageBox(options) == 0 ? kMessageGoOn : 0;
         });
         ClickAt(WindowWidget(window)->findChild<QAbstractButton*>("varnelCaptionClose"));
-        WaitUntil([&] { return !IsWindowAlive(window); }, 1000);
+        WaitUntil([&] { return !IsWindowAlive(window); }, std::chrono::seconds(1));
         EXPECT_EQ(IsWindowAlive(window), !c.closes) << c.button;
         if (IsWindowAlive(window)) {
             SetWindowMessageHandler(window, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/event_wait.h"
 #include "ui/toolkit.h"
 
 class QWidget;
@@ -18,8 +19,7 @@ namespace varnel::test {
 // GBK bytes of a UTF-8 source text.
 std::string G(const char* utf8);
 
-// Processes events until the condition holds or the time is up; answers the condition.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+// Processes events for `ms` milliseconds.
 void ProcessEventsFor(int ms);
 
 // Runs `action` on the message box once it is open and its opening effect has ended. Polls from
