@@ -63,7 +63,9 @@ def seeds_url_codec():
 def seeds_charset():
     return [gbk("中文 ASCII"), "中文 ✓ 😀".encode(), b"\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80",
             b"\x80\xa1\xa4\xd6\xd0", gbk("體輯") + b"\xff", "e\u0301a\u0308".encode(),
-            "中文".encode("utf-16le"), b"\x81", b"plain"]
+            "中文".encode("utf-16le"), b"\x81", b"plain",
+            # A Unicode tag character, which iconv leaves out going into GB2312.
+            "`\U000e002f".encode()]
 
 
 def seeds_header_text():

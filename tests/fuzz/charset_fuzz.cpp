@@ -53,19 +53,40 @@ void CheckByteRoute(const ByteBuffer& bytes) {
     }
 }
 
-// A conversion that succeeds must be undone exactly by the opposite one.
-void CheckIconvRoundTrip(const ByteBuffer& bytes, const char* from, const char* to) {
+// Valid UTF-8 without the Unicode tag characters U+E0000 to U+E007F (F3 A0 80 80 to F3 A0 81 BF),
+// which glibc's iconv leaves out, reporting no error, when it converts into a charset that is not
+// a Unicode form.
+ByteBuffer WithoutTagCharacters(const ByteBuffer& utf8) {
+    ByteBuffer kept;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (i + 3 < utf8.size() && utf8[i] == 0xF3 && utf8[i + 1] == 0xA0 &&
+            (utf8[i + 2] == 0x80 || utf8[i + 2] == 0x81)) {
+            i += 3;
+            continue;
+        }
+        kept.push_back(utf8[i]);
+    }
+    return kept;
+}
+
+// A conversion that succeeds must be undone exactly by the opposite one, back to `expected`.
+void CheckIconvRoundTrip(const ByteBuffer& bytes, const char* from, const char* to,
+                         const ByteBuffer& expected) {
     const ByteBuffer there = varnel::ConvertEncoding(bytes, from, to);
     if (there.empty()) {
         return;
     }
     const ByteBuffer back = varnel::ConvertEncoding(there, to, from);
-    Check(back == bytes, "ConvertEncoding round trip", from);
+    Check(back == expected, "ConvertEncoding round trip", from);
+}
+
+void CheckIconvRoundTrip(const ByteBuffer& bytes, const char* from, const char* to) {
+    CheckIconvRoundTrip(bytes, from, to, bytes);
 }
 
 void CheckIconvRoute(const ByteBuffer& bytes) {
     CheckIconvRoundTrip(bytes, "GB2312", "UTF-8");
-    CheckIconvRoundTrip(bytes, "UTF-8", "GB2312");
+    CheckIconvRoundTrip(bytes, "UTF-8", "GB2312", WithoutTagCharacters(bytes));
     CheckIconvRoundTrip(bytes, "UTF-8", "UTF-32LE");
     CheckIconvRoundTrip(bytes, "CP936", "UTF-16LE");
     static constexpr std::array kOtherNames = {"ISO-2022-CN", "UTF-7", "GB18030", "no-such-name",
