@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/page_request.h"
+#include "search/page/search_address.h"
 #include "search/result_list.h"
 #include "text/charset.h"
 #include "text/url_codec.h"
@@ -28,11 +29,6 @@ void TurnPage(SearchState& state, const SearchControls& controls, std::int32_t s
     UpdatePreviousPageButton(state, controls);
 }
 
-std::string SearchAddress(const SearchState& state, const std::string& keyword) {
-    return state.siteAddress + "/?s=" + UrlEncode(keyword, false, true) +
-           "&p=" + std::to_string(state.currentPage);
-}
-
 }  // namespace
 
 void StartSearch(SearchState& state, const SearchControls& controls) {
@@ -54,7 +50,8 @@ void GoToNextPage(SearchState& state, const SearchControls& controls) {
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) {
     const ui::BusyCursor busy;
     ui::ClearListRows(controls.resultList);
-    state.requestUrl = SearchAddress(state, ui::GetEditText(controls.keywordEdit));
+    state.requestUrl =
+        SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
     state.pageText = UrlDecode(FetchPageText(state.requestUrl), true);
