@@ -11,15 +11,7 @@ std::string MainCloseQuestion() {
 
 std::int32_t MainWindowMessageHandler(ui::WindowHandle window, std::uint32_t message,
                                       std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {
-    switch (message) {
-        case ui::kMessageDestroy:
-            ui::PostQuitMessage(0);
-            return ui::kMessageGoOn;
-        case ui::kMessageClose:
-            return ConfirmClose(window, MainCloseQuestion());
-        default:
-            return ui::kMessageGoOn;
-    }
+    return HandleClosingMessage(window, message, MainCloseQuestion());
 }
 
 }  // namespace varnel

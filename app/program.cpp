@@ -29,7 +29,7 @@ bool toolkitRunning = false;
 void ConstructProgramObjects() {
     objects.mainWindow.emplace();
     objects.playSelection.emplace();
-    objects.player.emplace(*objects.playSelection);
+    objects.player.emplace();
     objects.searchState.emplace();
 }
 

@@ -28,4 +28,17 @@ std::int32_t ConfirmClose(ui::WindowHandle owner, const std::string& question) {
     return ui::ShowToolkitMessageBox(box) == kAnswerYes ? ui::kMessageGoOn : 0;
 }
 
+std::int32_t HandleClosingMessage(ui::WindowHandle window, std::uint32_t message,
+                                  const std::string& question) {
+    switch (message) {
+        case ui::kMessageDestroy:
+            ui::PostQuitMessage(0);
+            return ui::kMessageGoOn;
+        case ui::kMessageClose:
+            return ConfirmClose(window, question);
+        default:
+            return ui::kMessageGoOn;
+    }
+}
+
 }  // namespace varnel

@@ -27,24 +27,16 @@ std::string PlayerPageAddress(std::string_view siteAddress, const std::string& m
 
 std::int32_t PlayerMessageHandler(ui::WindowHandle window, std::uint32_t message,
                                   std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {
-    switch (message) {
-        case ui::kMessageDestroy:
-            ui::PostQuitMessage(0);
-            return ui::kMessageGoOn;
-        case ui::kMessageClose:
-            return ConfirmClose(window, Gbk("你真的要关闭播放器吗？"));
-        default:
-            return ui::kMessageGoOn;
-    }
+    return HandleClosingMessage(window, message, Gbk("你真的要关闭播放器吗？"));
 }
 
-PlayerWindow::PlayerWindow(const PlaySelection& selection) : selection_(selection) {}
+PlayerWindow::PlayerWindow() = default;
 
 PlayerWindow::~PlayerWindow() = default;
 
-void PlayerWindow::OpenPlayer() {
-    const std::string title = Gbk("正在播放：") + selection_.name;
-    const std::string address = PlayerPageAddress(siteAddress, selection_.magnetLink);
+void PlayerWindow::OpenPlayer(const PlaySelection& selection) {
+    const std::string title = Gbk("正在播放：") + selection.name;
+    const std::string address = PlayerPageAddress(siteAddress, selection.magnetLink);
     if (ui::IsWindowAlive(hostWindow_)) {
         Retarget(title, address);
         return;

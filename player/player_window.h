@@ -15,24 +15,25 @@ namespace varnel {
 // encoded with LinkEncode.
 std::string PlayerPageAddress(std::string_view siteAddress, const std::string& magnetLink);
 
-// The player window's message handler: confirms a close request, ends the player's message loop
-// when the window is destroyed.
+// The player window's message handler: confirms a close request with the player's question, ends
+// the player's message loop when the window is destroyed.
 std::int32_t PlayerMessageHandler(ui::WindowHandle window, std::uint32_t message,
                                   std::uintptr_t wParam, std::intptr_t lParam);
 
 // The player window with its embedded browser, pointed at the player service's page for the hit
-// in the play selection. One instance for the whole run; it shows one window at a time.
+// it is opened on. One instance for the whole run; it shows one window at a time.
 class PlayerWindow {
   public:
-    explicit PlayerWindow(const PlaySelection& selection);
+    PlayerWindow();
     ~PlayerWindow();
     PlayerWindow(const PlayerWindow&) = delete;
     PlayerWindow& operator=(const PlayerWindow&) = delete;
 
-    // Opens the player on the selection and runs its own message loop until that loop ends.
-    // While a player window is open it is retargeted instead: brought to the front with the new
-    // title and loaded with the new link, and the call returns at once.
-    void OpenPlayer();
+    // Opens the player on the selection's link and name and runs its own message loop until that
+    // loop ends; the selection is read once, when the call starts. While a player window is open
+    // it is retargeted instead: brought to the front with the new title and loaded with the new
+    // link, and the call returns at once.
+    void OpenPlayer(const PlaySelection& selection);
 
     // The window made by the latest opening; not cleared when the window is gone.
     ui::WindowHandle HostWindow() const { return hostWindow_; }
@@ -44,7 +45,6 @@ class PlayerWindow {
   private:
     void Retarget(const std::string& title, const std::string& address);
 
-    const PlaySelection& selection_;
     WebView webView_;
     ui::WindowHandle hostWindow_;
 };

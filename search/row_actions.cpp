@@ -21,7 +21,7 @@ void PlaySelectedRow(const SearchControls& controls, PlaySelection& selection,
                      PlayerWindow& player) {
     selection.magnetLink = SelectedCell(controls, kMagnetColumn);
     selection.name = SelectedCell(controls, kNameColumn);
-    player.OpenPlayer();
+    player.OpenPlayer(selection);
 }
 
 void CopySelectedMagnet(const SearchControls& controls) {

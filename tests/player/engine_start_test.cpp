@@ -71,7 +71,7 @@ void KeepWarning(QtMsgType type, const QMessageLogContext& context, const QStrin
 TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
     PageServer server;
     PlaySelection selection{"magnet:?xt=urn:btih:START", "start"};
-    PlayerWindow player(selection);
+    PlayerWindow player;
     player.siteAddress = server.Address();
     const ui::WindowHandle mainWindow =
         ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, true);
@@ -101,7 +101,7 @@ TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
          [] { ASSERT_TRUE(ClickMessageBoxButton(2)); }},
     });
     previousHandler = qInstallMessageHandler(KeepWarning);
-    player.OpenPlayer();
+    player.OpenPlayer(selection);
     qInstallMessageHandler(previousHandler);
 
     EXPECT_TRUE(script.Finished());

@@ -56,7 +56,7 @@ void AnswerYesWhenAsked(QTimer& poll) {
 
 // One opening: OpenPlayer until loadFinished, then the player is closed. -1 when the page
 // did not load.
-double OpenOnce(PlayerWindow& player) {
+double OpenOnce(PlayerWindow& player, const PlaySelection& selection) {
     QElapsedTimer clock;
     double loadedAfterMs = -1;
     LoadWatch loaded([&](bool ok) {
@@ -72,7 +72,7 @@ double OpenOnce(PlayerWindow& player) {
     });
     watch.start(0);
     clock.start();
-    player.OpenPlayer();
+    player.OpenPlayer(selection);
     return loadedAfterMs;
 }
 
@@ -88,14 +88,14 @@ int main(int argc, char** argv) {
     {
         PageServer server;
         PlaySelection selection;
-        PlayerWindow player(selection);
+        PlayerWindow player;
         player.siteAddress = server.Address();
         QTimer answering;
         AnswerYesWhenAsked(answering);
         for (int opening = 0; opening <= laterOpenings; ++opening) {
             selection.name = "run " + std::to_string(opening);
             selection.magnetLink = "magnet:?xt=urn:btih:RUN" + std::to_string(opening);
-            std::printf("%s %.1f\n", opening == 0 ? "first" : "later", OpenOnce(player));
+            std::printf("%s %.1f\n", opening == 0 ? "first" : "later", OpenOnce(player, selection));
         }
     }
     ui::ShutdownToolkit();

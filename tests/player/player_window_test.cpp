@@ -69,7 +69,7 @@ class PlayerWindowTest : public testing::Test {
 
     PageServer server_;
     PlaySelection selection_;
-    PlayerWindow player_{selection_};
+    PlayerWindow player_;
 };
 
 struct AddressCase {
@@ -114,7 +114,7 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
          }},
     });
 
-    player_.OpenPlayer();
+    player_.OpenPlayer(selection_);
 
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(title, Gbk("正在播放：") + Gbk(hit.hitName));
@@ -177,7 +177,7 @@ TEST_F(PlayerWindowTest, CloseIsConfirmedAndRefusalKeepsThePlayerPlaying) {
         Answer(2),
     });
 
-    player_.OpenPlayer();
+    player_.OpenPlayer(selection_);
 
     EXPECT_TRUE(script.Finished());
     EXPECT_TRUE(aliveAfterNo);
@@ -203,7 +203,7 @@ TEST_F(PlayerWindowTest, MainWindowClosedFirstEndsThePlayersLoopOnly) {
     Script script(Steps{
         {"the main loop runs", [] { return true; },
          [&] {
-             player_.OpenPlayer();
+             player_.OpenPlayer(selection_);
              playerReturned = true;
          }},
         {"the page reports its address", [&] { return ReportCount() == 1; },
@@ -238,7 +238,7 @@ TEST_F(PlayerWindowTest, SecondPlayWhileOpenRetargetsTheOpenPlayer) {
          [&] {
              firstWindow = player_.HostWindow();
              Select("second", "magnet:?xt=urn:btih:SECOND");
-             player_.OpenPlayer();
+             player_.OpenPlayer(selection_);
              returnedAtOnce = true;
          }},
         AskToClose("the second page reports",
@@ -252,7 +252,7 @@ TEST_F(PlayerWindowTest, SecondPlayWhileOpenRetargetsTheOpenPlayer) {
         Answer(2),
     });
 
-    player_.OpenPlayer();
+    player_.OpenPlayer(selection_);
 
     EXPECT_TRUE(script.Finished());
     EXPECT_TRUE(returnedAtOnce);
@@ -275,7 +275,7 @@ TEST_F(PlayerWindowTest, NewPlayerAfterCloseGetsNewWindowAndBrowser) {
                        }),
             Answer(2),
         });
-        player_.OpenPlayer();
+        player_.OpenPlayer(selection_);
         EXPECT_TRUE(script.Finished());
     };
     int firstChild = 0, secondChild = 0;
@@ -298,7 +298,7 @@ TEST_F(PlayerWindowTest, NewPlayerAfterCloseGetsNewWindowAndBrowser) {
 TEST(PlayerPageAddressTest, BuildsOnTheConfiguredSite) {
     EXPECT_EQ(PlayerPageAddress(PlayerSiteAddress, "magnet:?xt=urn:btih:A B"),
               std::string(PlayerSiteAddress) + "/okapi.php#!url=magnet:?xt=urn:btih:A%20B");
-    EXPECT_EQ(PlayerWindow(PlaySelection{}).siteAddress, PlayerSiteAddress);
+    EXPECT_EQ(PlayerWindow().siteAddress, PlayerSiteAddress);
 }
 
 }  // namespace

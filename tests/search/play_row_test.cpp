@@ -44,7 +44,7 @@ class PlayRowTest : public ::testing::Test {
     SiteServer playerSite_;
     SearchControls controls_ = BuildSearchWindow();
     PlaySelection selection_;
-    PlayerWindow player_{selection_};
+    PlayerWindow player_;
 };
 
 TEST_F(PlayRowTest, PlayerOpensOnTheSelectedRowAndASecondPlayReplacesIt) {

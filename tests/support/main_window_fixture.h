@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 struct MainWindowObjects {
     MainWindow window;
     PlaySelection selection;
-    PlayerWindow player{selection};
+    PlayerWindow player;
     SearchState search;
 };
 
