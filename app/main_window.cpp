@@ -15,20 +15,19 @@ namespace {
 constexpr int kWidth = 460;
 constexpr int kHeight = 310;
 constexpr int kCaptionFlags = ui::kCaptionTitle | ui::kCaptionClose | ui::kCaptionMinimise;
-constexpr int kShowEffect = 7;
-constexpr int kCloseEffect = 2;
+constexpr ui::WindowEffect kShowEffect = ui::WindowEffect::Drop;
+constexpr ui::WindowEffect kCloseEffect = ui::WindowEffect::Rise;
 
 constexpr ui::Argb kEditTextColour = 0xFE0088FF;
 constexpr ui::Argb kCaptionColour = 0xC8FFFFFF;
 constexpr ui::Argb kFooterColour = 0xD2000000;
 constexpr ui::Argb kCaptionShadow = 0x3CFF0000;
 constexpr ui::Argb kPageShadow = 0x3CFF8000;
-constexpr int kShadowEffect = 4;
 constexpr int kNoGridLines = 0;
 
 void CreateSkinnedHost(MainWindow& window) {
     window.handle = ui::CreateHostWindow({}, Gbk("VarnelBT搜索器"), std::nullopt, std::nullopt,
-                                         kWidth, kHeight, false);
+                                         kWidth, kHeight, ui::Show::Later);
     // The skin is read relative to the working directory, anew at every start.
     ui::ApplyWindowSkin(window.handle, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
 }
@@ -43,16 +42,22 @@ void CreateKeywordRow(MainWindow& window) {
     ui::SetControlDisabled(window.nextPageButton, true);
 }
 
+// The caption and the page label: bold "微软雅黑" with a shadow in `shadow`.
+ui::LabelOptions ShadowedLook(ui::Argb shadow) {
+    return {.fontFamily = Gbk("微软雅黑"),
+            .style = ui::FontStyle::Bold,
+            .effect = ui::LabelEffect::Shadow,
+            .effectColour = shadow};
+}
+
 void CreateLabels(MainWindow& window) {
-    window.footerLabel = ui::CreateLabel(window.handle, 2, 276, 460, 20, FooterText(),
-                                         kFooterColour, {}, 0, ui::kLabelBold, true);
-    const std::string family = Gbk("微软雅黑");
-    window.captionLabel =
-        ui::CreateLabel(window.handle, 10, 40, 100, 20, Gbk("搜索内容："), kCaptionColour, family,
-                        0, ui::kLabelBold, false, kShadowEffect, kCaptionShadow);
-    window.pageLabel =
-        ui::CreateLabel(window.handle, 370, 276, 100, 20, Gbk("当前页数：无"), kCaptionColour,
-                        family, 0, ui::kLabelBold, false, kShadowEffect, kPageShadow);
+    window.footerLabel =
+        ui::CreateLabel(window.handle, 2, 276, 460, 20, FooterText(), kFooterColour,
+                        {.style = ui::FontStyle::Bold, .autoContrast = true});
+    window.captionLabel = ui::CreateLabel(window.handle, 10, 40, 100, 20, Gbk("搜索内容："),
+                                          kCaptionColour, ShadowedLook(kCaptionShadow));
+    window.pageLabel = ui::CreateLabel(window.handle, 370, 276, 100, 20, Gbk("当前页数：无"),
+                                       kCaptionColour, ShadowedLook(kPageShadow));
 }
 
 // The menu commands read the list when they run, so they can be added before the list exists.

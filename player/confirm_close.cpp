@@ -6,11 +6,8 @@ namespace varnel {
 
 namespace {
 
-constexpr int kTwoButtons = 1;
-constexpr std::int32_t kAnswerYes = 0;  // button 2, "是的"
+// "手贱了" is button 1, answering kBoxAnswerCancel; "是的" is button 2, answering kBoxAnswerOk.
 constexpr int kYesButton = 2;
-constexpr int kOpenEffect = 7;
-constexpr int kCloseEffect = 1;
 
 }  // namespace
 
@@ -18,14 +15,14 @@ std::int32_t ConfirmClose(ui::WindowHandle owner, const std::string& question) {
     ui::MessageBoxOptions box;
     box.owner = owner;
     box.text = question;
-    box.buttonSet = kTwoButtons;
-    box.icon = ui::kIconQuestion;
+    box.buttonSet = ui::ButtonSet::OkCancel;
+    box.icon = ui::BoxIcon::Question;
     box.captions = {Gbk("手贱了"), Gbk("是的")};
     box.focusedButton = kYesButton;
     box.centreOnOwner = true;
-    box.openEffect = kOpenEffect;
-    box.closeEffect = kCloseEffect;
-    return ui::ShowToolkitMessageBox(box) == kAnswerYes ? ui::kMessageGoOn : 0;
+    box.openEffect = ui::WindowEffect::Drop;
+    box.closeEffect = ui::WindowEffect::Fade;
+    return ui::ShowToolkitMessageBox(box) == ui::kBoxAnswerOk ? ui::kMessageGoOn : 0;
 }
 
 std::int32_t HandleClosingMessage(ui::WindowHandle window, std::uint32_t message,

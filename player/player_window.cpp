@@ -17,7 +17,7 @@ constexpr int kBrowserY = 36;
 constexpr int kBrowserWidth = kWindowWidth - 20;
 constexpr int kBrowserHeight = kWindowHeight - 50;
 constexpr int kCaptionFlags = ui::kCaptionTitle | ui::kCaptionClose | ui::kCaptionMinimise;
-constexpr int kWindowEffect = 7;
+constexpr ui::WindowEffect kWindowEffect = ui::WindowEffect::Drop;
 
 }  // namespace
 
@@ -41,8 +41,8 @@ void PlayerWindow::OpenPlayer(const PlaySelection& selection) {
         Retarget(title, address);
         return;
     }
-    hostWindow_ =
-        ui::CreateHostWindow({}, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight, true);
+    hostWindow_ = ui::CreateHostWindow({}, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight,
+                                       ui::Show::Now);
     ui::ApplyWindowSkin(hostWindow_, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
     webView_.CreateBrowser(hostWindow_, address, kBrowserX, kBrowserY, kBrowserWidth,
                            kBrowserHeight);

@@ -86,16 +86,17 @@ detail::ListViewWidget* ListOf(ListView list) {
 // --- labels, buttons, edit boxes -------------------------------------------------------------
 
 Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, const std::string& text,
-                  Argb colour, const std::string& fontFamily, int fontSize, int style,
-                  bool autoContrast, int effect, Argb effectColour) {
+                  Argb colour, const LabelOptions& options) {
     QWidget* window = WindowWidget(parent);
     if (window == nullptr) {
         return {};
     }
-    const QString family = fontFamily.empty() ? QString(kDefaultLabelFamily) : FromGbk(fontFamily);
-    const detail::LabelLook look{FromArgb(colour),
-                                 detail::ToolkitFont(family, fontSize, (style & kLabelBold) != 0),
-                                 autoContrast, effect, FromArgb(effectColour)};
+    const QString family =
+        options.fontFamily.empty() ? QString(kDefaultLabelFamily) : FromGbk(options.fontFamily);
+    const bool bold = options.style == FontStyle::Bold;
+    const detail::LabelLook look{
+        FromArgb(colour), detail::ToolkitFont(family, options.fontSize, bold), options.autoContrast,
+        options.effect, FromArgb(options.effectColour)};
     auto* label = new detail::LabelWidget(FromGbk(text), look, window);
     return Label{{Adopt(label, x, y, width, height)}};
 }

@@ -14,18 +14,18 @@ namespace {
 constexpr int kDrift = 10;
 constexpr const char* kOpenAnimationName = "varnelOpenEffect";
 
-int DriftOf(int effect, bool opening) {
+int DriftOf(WindowEffect effect, bool opening) {
     switch (effect) {
-        case 2:
+        case WindowEffect::Rise:
             return opening ? kDrift : -kDrift;
-        case 7:
+        case WindowEffect::Drop:
             return opening ? -kDrift : kDrift;
         default:
             return 0;
     }
 }
 
-QParallelAnimationGroup* MakeEffect(QWidget* window, int effect, int ms, bool opening) {
+QParallelAnimationGroup* MakeEffect(QWidget* window, WindowEffect effect, int ms, bool opening) {
     auto* group = new QParallelAnimationGroup(window);
     auto* fade = new QPropertyAnimation(window, "windowOpacity", group);
     fade->setDuration(ms);
@@ -48,9 +48,9 @@ QParallelAnimationGroup* MakeEffect(QWidget* window, int effect, int ms, bool op
 
 }  // namespace
 
-void PlayOpenEffect(QWidget* window, int effect, int ms) {
+void PlayOpenEffect(QWidget* window, WindowEffect effect, int ms) {
     FinishOpenEffect(window);
-    if (effect == 0 || ms <= 0) {
+    if (effect == WindowEffect::None || ms <= 0) {
         window->setWindowOpacity(1.0);
         window->show();
         return;
@@ -62,9 +62,9 @@ void PlayOpenEffect(QWidget* window, int effect, int ms) {
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void PlayCloseEffect(QWidget* window, int effect, int ms, std::function<void()> done) {
+void PlayCloseEffect(QWidget* window, WindowEffect effect, int ms, std::function<void()> done) {
     FinishOpenEffect(window);
-    if (effect == 0 || ms <= 0 || !window->isVisible()) {
+    if (effect == WindowEffect::None || ms <= 0 || !window->isVisible()) {
         done();
         return;
     }

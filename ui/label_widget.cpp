@@ -10,8 +10,8 @@
 namespace varnel::ui::detail {
 namespace {
 
-constexpr int kGlowRadius = 3;    // effect 3: a soft halo around the text
-constexpr int kShadowRadius = 1;  // effect 4: a tighter glow, one pixel down and right
+constexpr int kGlowRadius = 3;
+constexpr int kShadowRadius = 1;
 constexpr Qt::Alignment kAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 // One pass of a box blur over the alpha of a premultiplied image, along x or along y.
@@ -48,8 +48,8 @@ void Blur(QImage& image, int radius) {
     BlurPass(image, radius, false);
 }
 
-int EffectRadius(int effect) {
-    return effect == 3 ? kGlowRadius : kShadowRadius;
+int EffectRadius(LabelEffect effect) {
+    return effect == LabelEffect::Glow ? kGlowRadius : kShadowRadius;
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ QImage LabelWidget::effectImage() const {
         painter.drawText(QRect(QPoint(margin, margin), size()), kAlignment, text_);
     }
     Blur(image, radius);
-    if (look_.effect == 3) {
+    if (look_.effect == LabelEffect::Glow) {
         Blur(image, radius);  // twice: softer and wider
     }
     effectCache_ = image;
@@ -105,7 +105,7 @@ QImage LabelWidget::effectImage() const {
 
 void LabelWidget::paintEffect(QPainter& painter) {
     const int radius = EffectRadius(look_.effect);
-    const int offset = look_.effect == 4 ? 1 : 0;
+    const int offset = look_.effect == LabelEffect::Shadow ? 1 : 0;
     const QImage glow = effectImage();
     const QPoint at(offset - 2 * radius, offset - 2 * radius);
     // A blurred copy is fainter than the text it came from; drawing it twice restores its weight.
@@ -119,7 +119,7 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     if (!isEnabled()) {
         painter.setOpacity(0.45);
     }
-    if (look_.effect == 3 || look_.effect == 4) {
+    if (look_.effect == LabelEffect::Glow || look_.effect == LabelEffect::Shadow) {
         paintEffect(painter);
     }
     painter.setPen(shownColour());

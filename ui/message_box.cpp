@@ -41,7 +41,6 @@ constexpr int kButtonWidth = 76;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonGap = 8;
 constexpr int kButtonBand = kButtonHeight + 20;  // below the panel
-constexpr std::int32_t kClosedAnswer = 1;
 
 struct ButtonSpec {
     QString caption;
@@ -51,10 +50,11 @@ struct ButtonSpec {
 // Button 1 first; it stands rightmost.
 std::vector<ButtonSpec> ButtonsOf(const MessageBoxOptions& options) {
     std::vector<ButtonSpec> buttons;
-    if (options.buttonSet == 1) {
-        buttons = {{QStringLiteral("取消"), 1}, {QStringLiteral("确定"), 0}};
+    if (options.buttonSet == ButtonSet::OkCancel) {
+        buttons = {{QStringLiteral("取消"), kBoxAnswerCancel},
+                   {QStringLiteral("确定"), kBoxAnswerOk}};
     } else {
-        buttons = {{QStringLiteral("确定"), 0}};
+        buttons = {{QStringLiteral("确定"), kBoxAnswerOk}};
     }
     for (std::size_t i = 0; i < buttons.size() && i < options.captions.size(); ++i) {
         buttons[i].caption = detail::FromGbk(options.captions[i]);
@@ -163,7 +163,7 @@ QPoint BoxPosition(const MessageBoxOptions& options, const QSize& size) {
 // What one showing of the box shares with its buttons and handler, which may outlive the call.
 struct BoxRun {
     QEventLoop loop;
-    std::int32_t answer = kClosedAnswer;
+    std::int32_t answer = kBoxAnswerCancel;
     bool answered = false;
     bool gone = false;
 };
@@ -191,7 +191,7 @@ void AddText(MessageBoxWindow* box, const MessageBoxOptions& options, int button
     const QRect panel = box->panelRect();
 
     int left = panel.left() + kPadding;
-    if (options.icon == kIconQuestion) {
+    if (options.icon == BoxIcon::Question) {
         auto* icon = new QLabel(box);
         icon->setObjectName(QStringLiteral("varnelMessageBoxIcon"));
         icon->setPixmap(QuestionIcon());
@@ -269,7 +269,7 @@ void Open(MessageBoxWindow* box, const MessageBoxOptions& options,
 std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
     QWidget* root = detail::ToolkitRoot();
     if (root == nullptr) {
-        return kClosedAnswer;
+        return kBoxAnswerCancel;
     }
     const auto run = std::make_shared<BoxRun>();
     MessageBoxWindow* box = NewBox(options, detail::FindHostWindow(options.owner), root);

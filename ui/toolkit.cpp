@@ -91,7 +91,7 @@ void ShutdownToolkit() {
 // --- host windows ----------------------------------------------------------------------------
 
 WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std::optional<int> x,
-                              std::optional<int> y, int width, int height, bool showNow) {
+                              std::optional<int> y, int width, int height, Show show) {
     QWidget* root = detail::ToolkitRoot();
     if (root == nullptr) {
         return {};
@@ -107,7 +107,7 @@ WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std:
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         window->move(CentredIn(screen->availableGeometry(), window->size()));
     }
-    if (showNow) {
+    if (show == Show::Now) {
         window->show();
     }
     return WindowHandle{id};
@@ -125,13 +125,13 @@ void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlag
     host->applySkin(detail::WindowSkin(skin), captionFlags);
 }
 
-void ShowWindowAnimated(WindowHandle window, int effect, int ms) {
+void ShowWindowAnimated(WindowHandle window, WindowEffect effect, int ms) {
     if (detail::HostWindow* host = detail::FindHostWindow(window)) {
         detail::PlayOpenEffect(host, effect, ms);
     }
 }
 
-void SetCloseAnimation(WindowHandle window, int effect) {
+void SetCloseAnimation(WindowHandle window, WindowEffect effect) {
     if (detail::HostWindow* host = detail::FindHostWindow(window)) {
         host->setCloseEffect(effect);
     }

@@ -58,11 +58,20 @@ inline constexpr int kCaptionMinimise = 16;
 inline constexpr int kClickEvent = 10244;   // a button released over the control it was pressed on
 inline constexpr int kReturnEvent = 10245;  // Enter pressed in an edit box
 
-inline constexpr int kLabelBold = 1;
 inline constexpr int kGridRows = 1;
 inline constexpr int kGridColumns = 2;
 
-inline constexpr int kIconQuestion = 32;
+// How a window appears and goes. Closing effects take 200 ms; an opening effect ends with the
+// window opaque at its own position. A number outside these fades.
+enum class WindowEffect : int {
+    None = 0,  // at once
+    Fade = 1,
+    Rise = 2,  // fade while rising 10 px into place; closing, drift 10 px upwards
+    Drop = 7,  // fade while dropping 10 px into place; closing, sink 10 px
+};
+
+// Whether a new host window is shown at once or waits to be shown.
+enum class Show : bool { Later = false, Now = true };
 
 // --- the toolkit itself ---------------------------------------------------------------------
 
@@ -75,16 +84,13 @@ void ShutdownToolkit();
 
 // A borderless top-level window. Without x and y it is centred in the desktop's work area.
 WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std::optional<int> x,
-                              std::optional<int> y, int width, int height, bool showNow);
+                              std::optional<int> y, int width, int height, Show show);
 // The PNG is painted as the window's background and the window can be dragged by it; the flags
 // choose the caption's title text and buttons. Empty or unreadable bytes: a plain background.
 void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags);
-// Effects: 0 none, 1 fade, 2 fade and rise (drift upwards when closing), 7 fade and drop into
-// place (sink when closing); any other number fades. Closing effects take 200 ms. An opening
-// effect ends with the window opaque at its own position.
-void ShowWindowAnimated(WindowHandle window, int effect, int ms = 200);
-// Played when a close request goes on, before the window hides; none (0) until set.
-void SetCloseAnimation(WindowHandle window, int effect);
+void ShowWindowAnimated(WindowHandle window, WindowEffect effect, int ms = 200);
+// Played when a close request goes on, before the window hides; none until set.
+void SetCloseAnimation(WindowHandle window, WindowEffect effect);
 void SetWindowMessageHandler(WindowHandle window, MessageHandler handler);
 // Sends a close request, as the caption's close button, Alt+F4 and the window manager's close
 // do; the handler decides. Without a handler the close goes on. A request that arrives while an
@@ -108,13 +114,28 @@ void PostQuitMessage(int exitCode);
 
 // --- labels, buttons, edit boxes -------------------------------------------------------------
 
-// Font family "宋体" and 12 pixels by default; a family that is not installed falls back to the
-// toolkit's default family. Effect 3 or 4 draws a copy of the text in the effect colour behind
-// it (3 more blurred). Auto-contrast draws white on a dark background and black on a light one,
-// keeping the colour's alpha. An empty family or a size of 0 takes the toolkit's default.
+enum class FontStyle : int { Regular = 0, Bold = 1 };
+
+// A copy of a label's text in the effect colour, drawn behind it.
+enum class LabelEffect : int {
+    None = 0,
+    Glow = 3,    // a soft halo around the text, more blurred
+    Shadow = 4,  // a tighter glow, one pixel down and right
+};
+
+struct LabelOptions {
+    std::string fontFamily = {};  // GBK; empty: "宋体"
+    int fontSize = 0;             // pixels; 0: 12
+    FontStyle style = FontStyle::Regular;
+    // White on a dark background and black on a light one, keeping the colour's alpha.
+    bool autoContrast = false;
+    LabelEffect effect = LabelEffect::None;
+    Argb effectColour = 0;
+};
+
+// A family that is not installed falls back to the toolkit's default family.
 Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, const std::string& text,
-                  Argb colour, const std::string& fontFamily = {}, int fontSize = 0, int style = 0,
-                  bool autoContrast = false, int effect = 0, Argb effectColour = 0);
+                  Argb colour, const LabelOptions& options = {});
 void SetLabelText(Label label, const std::string& text);
 std::string GetLabelText(Label label);
 
@@ -158,21 +179,34 @@ void ShowPopupMenu(PopupMenu menu, WindowHandle owner, std::optional<int> x = {}
 
 // --- the message box -------------------------------------------------------------------------
 
+// What the box answers: the clicked button's value, or kBoxAnswerCancel when it was closed
+// without a button.
+inline constexpr std::int32_t kBoxAnswerOk = 0;
+inline constexpr std::int32_t kBoxAnswerCancel = 1;
+
+// The box's buttons, button 1 first; button 1 stands rightmost.
+enum class ButtonSet : int {
+    Ok = 0,        // "确定" answering kBoxAnswerOk
+    OkCancel = 1,  // "取消" answering kBoxAnswerCancel, then "确定" answering kBoxAnswerOk
+};
+
+enum class BoxIcon : int { None = 0, Question = 32 };
+
 struct MessageBoxOptions {
     WindowHandle owner;
     std::string text;
-    int buttonSet = 0;                  // 1: two buttons answering 1 (button 1) and 0 (button 2)
-    int icon = 0;                       // kIconQuestion
+    ButtonSet buttonSet = ButtonSet::Ok;
+    BoxIcon icon = BoxIcon::None;
     std::vector<std::string> captions;  // replace the set's captions by position, button 1 first
     int focusedButton = 0;              // 1-based, 0 for the default
     bool centreOnOwner = true;
-    int openEffect = 7;
-    int closeEffect = 1;
+    WindowEffect openEffect = WindowEffect::Drop;
+    WindowEffect closeEffect = WindowEffect::Fade;
     std::optional<std::string> title;  // default "提示："
     bool beep = true;
 };
 // Modal: until it closes, no mouse or keyboard input reaches the other windows. Returns the
-// clicked button's value, 1 when closed otherwise (Esc, its close button).
+// clicked button's value, kBoxAnswerCancel when closed otherwise (Esc, its close button).
 std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options);
 
 // --- the desktop -----------------------------------------------------------------------------

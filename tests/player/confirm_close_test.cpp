@@ -33,7 +33,8 @@ constexpr int kEffectOverMs = 500;
 class ConfirmCloseTest : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
-    const ui::WindowHandle owner = ui::CreateHostWindow({}, Gbk("窗口"), 20, 20, 400, 300, true);
+    const ui::WindowHandle owner =
+        ui::CreateHostWindow({}, Gbk("窗口"), 20, 20, 400, 300, ui::Show::Now);
     const std::string question = Gbk("你真的要关闭播放器吗？");
 
     std::string text, title, rightCaption, leftCaption;

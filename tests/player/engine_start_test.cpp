@@ -74,7 +74,7 @@ TEST(EngineStartTest, StartsWithFirstPlayerOnlyWithItsSettings) {
     PlayerWindow player;
     player.siteAddress = server.Address();
     const ui::WindowHandle mainWindow =
-        ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, true);
+        ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, ui::Show::Now);
     // The program idles a moment with its main window up.
     WaitUntil([] { return false; }, std::chrono::milliseconds(300));
 

@@ -189,7 +189,7 @@ TEST_F(PlayerWindowTest, CloseIsConfirmedAndRefusalKeepsThePlayerPlaying) {
 
 TEST_F(PlayerWindowTest, MainWindowClosedFirstEndsThePlayersLoopOnly) {
     const ui::WindowHandle mainWindow =
-        ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, true);
+        ui::CreateHostWindow({}, Gbk("主窗口"), 700, 50, 300, 200, ui::Show::Now);
     ui::SetWindowMessageHandler(
         mainWindow, [](ui::WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t) {
             if (message == ui::kMessageDestroy) {

@@ -42,7 +42,7 @@ class WebViewTest : public testing::Test {
     }
 
     ui::WindowHandle NewHostWindow() {
-        windows_.push_back(ui::CreateHostWindow({}, Gbk("宿主"), 40, 40, 600, 480, true));
+        windows_.push_back(ui::CreateHostWindow({}, Gbk("宿主"), 40, 40, 600, 480, ui::Show::Now));
         return windows_.back();
     }
 

@@ -26,7 +26,7 @@ namespace test {
 // The toolkit must be running (ui::InitToolkit).
 inline SearchControls BuildSearchWindow() {
     SearchControls controls;
-    controls.mainWindow = ui::CreateHostWindow({}, "search test", 0, 0, 760, 520, false);
+    controls.mainWindow = ui::CreateHostWindow({}, "search test", 0, 0, 760, 520, ui::Show::Later);
     const ui::WindowHandle window = controls.mainWindow;
     controls.keywordEdit = ui::CreateEditBox(window, 10, 40, 240, 26, 0xFF000000);
     controls.searchButton = ui::CreateButton(window, 258, 40, 60, 26, Gbk("搜索"));

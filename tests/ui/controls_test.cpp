@@ -28,7 +28,7 @@ using namespace ui;
 class ControlsTest : public testing::Test {
   protected:
     void SetUp() override {
-        window_ = CreateHostWindow({}, "controls", 100, 100, 460, 310, true);
+        window_ = CreateHostWindow({}, "controls", 100, 100, 460, 310, Show::Now);
         ApplyWindowSkin(window_, {}, 22);
     }
     void TearDown() override {
@@ -179,14 +179,16 @@ QColor TextColourOf(QWidget* label, bool darkest) {
     return best;
 }
 
+const LabelOptions kBoldAutoContrast{.style = FontStyle::Bold, .autoContrast = true};
+
 TEST_F(ControlsTest, AutoContrastFollowsTheBackground) {
     // The plain background is dark: the text turns white whatever its own colour.
     const Label onDark =
-        CreateLabel(window_, 2, 276, 200, 20, "WWWW", 0xD2000000, {}, 0, kLabelBold, true);
+        CreateLabel(window_, 2, 276, 200, 20, "WWWW", 0xD2000000, kBoldAutoContrast);
     EXPECT_GT(TextColourOf(ControlWidget(onDark), false).lightness(), 200);
 
     // A light background: black text.
-    const WindowHandle light = CreateHostWindow({}, "light", 0, 0, 200, 100, true);
+    const WindowHandle light = CreateHostWindow({}, "light", 0, 0, 200, 100, Show::Now);
     QImage white(64, 64, QImage::Format_RGB32);
     white.fill(Qt::white);
     QByteArray png;
@@ -195,7 +197,7 @@ TEST_F(ControlsTest, AutoContrastFollowsTheBackground) {
     white.save(&buffer, "PNG");
     ApplyWindowSkin(light, ByteBuffer(png.begin(), png.end()), 0);
     const Label onLight =
-        CreateLabel(light, 10, 40, 150, 20, "WWWW", 0xD2FFFFFF, {}, 0, kLabelBold, true);
+        CreateLabel(light, 10, 40, 150, 20, "WWWW", 0xD2FFFFFF, kBoldAutoContrast);
     EXPECT_LT(TextColourOf(ControlWidget(onLight), true).lightness(), 60);
     RequestWindowClose(light);
 }
@@ -205,13 +207,14 @@ TEST_F(ControlsTest, FooterOnTheProgramsSkinTurnsWhite) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray png = file.readAll();
     ApplyWindowSkin(window_, ByteBuffer(png.begin(), png.end()), 22);
-    const Label footer = CreateLabel(window_, 2, 276, 460, 20, G(" 官方网站："), 0xD2000000, {}, 0,
-                                     kLabelBold, true);
+    const Label footer =
+        CreateLabel(window_, 2, 276, 460, 20, G(" 官方网站："), 0xD2000000, kBoldAutoContrast);
     const auto* widget = qobject_cast<detail::LabelWidget*>(ControlWidget(footer));
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->shownColour().rgba(), 0xD2FFFFFFu);
     // Over the light panel the same label would turn black, alpha kept.
-    const Label onPanel = CreateLabel(window_, 20, 120, 200, 20, "x", 0xD2FFFFFF, {}, 0, 0, true);
+    const Label onPanel =
+        CreateLabel(window_, 20, 120, 200, 20, "x", 0xD2FFFFFF, {.autoContrast = true});
     EXPECT_EQ(qobject_cast<detail::LabelWidget*>(ControlWidget(onPanel))->shownColour().rgba(),
               0xD2000000u);
 }
@@ -228,22 +231,26 @@ TEST_F(ControlsTest, TextEffectDrawsAGlowInTheEffectColour) {
         }
         return reddish;
     };
-    const Label plain = CreateLabel(window_, 10, 40, 100, 20, G("搜索内容："), 0xC8FFFFFF,
-                                    G("微软雅黑"), 0, kLabelBold);
+    const LabelOptions bold{.fontFamily = G("微软雅黑"), .style = FontStyle::Bold};
+    const Label plain = CreateLabel(window_, 10, 40, 100, 20, G("搜索内容："), 0xC8FFFFFF, bold);
     EXPECT_EQ(redAround(ControlWidget(plain)), 0);
     int tinted[5] = {};
-    for (const int effect : {3, 4}) {
-        const Label glowing = CreateLabel(window_, 10, 70, 100, 20, G("搜索内容："), 0xC8FFFFFF,
-                                          G("微软雅黑"), 0, kLabelBold, false, effect, 0xC0FF0000);
-        tinted[effect] = redAround(ControlWidget(glowing));
-        EXPECT_GT(tinted[effect], 10) << effect;
+    for (const LabelEffect effect : {LabelEffect::Glow, LabelEffect::Shadow}) {
+        LabelOptions options = bold;
+        options.effect = effect;
+        options.effectColour = 0xC0FF0000;
+        const Label glowing =
+            CreateLabel(window_, 10, 70, 100, 20, G("搜索内容："), 0xC8FFFFFF, options);
+        const int number = static_cast<int>(effect);
+        tinted[number] = redAround(ControlWidget(glowing));
+        EXPECT_GT(tinted[number], 10) << number;
     }
     EXPECT_GT(tinted[3], tinted[4]) << "effect 3 is the more blurred, spreading wider";
 }
 
 TEST_F(ControlsTest, MissingFontFamilyFallsBackToTheDefault) {
-    const Label missing =
-        CreateLabel(window_, 10, 40, 100, 20, "x", 0xFF000000, G("微软雅黑"), 0, kLabelBold);
+    const Label missing = CreateLabel(window_, 10, 40, 100, 20, "x", 0xFF000000,
+                                      {.fontFamily = G("微软雅黑"), .style = FontStyle::Bold});
     const Label byDefault = CreateLabel(window_, 10, 40, 100, 20, "x", 0xFF000000);
     QWidget* widget = ControlWidget(missing);
     EXPECT_EQ(widget->font().family(), ControlWidget(byDefault)->font().family());
@@ -252,7 +259,7 @@ TEST_F(ControlsTest, MissingFontFamilyFallsBackToTheDefault) {
     EXPECT_TRUE(QFontInfo(widget->font()).family().contains("CJK") ||
                 QFontInfo(widget->font()).family().contains("Hei"))
         << QFontInfo(widget->font()).family().toStdString();
-    const Label sized = CreateLabel(window_, 10, 40, 100, 20, "x", 0xFF000000, {}, 16);
+    const Label sized = CreateLabel(window_, 10, 40, 100, 20, "x", 0xFF000000, {.fontSize = 16});
     EXPECT_EQ(ControlWidget(sized)->font().pixelSize(), 16);
 }
 

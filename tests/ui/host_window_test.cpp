@@ -46,8 +46,8 @@ class HostWindowTest : public testing::Test {
     }
 
     WindowHandle Make(std::optional<int> x, std::optional<int> y, int width, int height,
-                      bool showNow = true, const std::string& title = "title") {
-        const WindowHandle window = CreateHostWindow({}, title, x, y, width, height, showNow);
+                      Show show = Show::Now, const std::string& title = "title") {
+        const WindowHandle window = CreateHostWindow({}, title, x, y, width, height, show);
         windows_.push_back(window);
         return window;
     }
@@ -82,10 +82,10 @@ TEST_F(HostWindowTest, GivenPositionIsKept) {
 
 TEST_F(HostWindowTest, ShownLaterWithAnEffectEndsOpaqueAtItsPlace) {
     for (const int effect : {0, 1, 2, 7, 99}) {
-        const WindowHandle window = Make(100, 80, 300, 200, false);
+        const WindowHandle window = Make(100, 80, 300, 200, Show::Later);
         QWidget* widget = WindowWidget(window);
         EXPECT_FALSE(widget->isVisible());
-        ShowWindowAnimated(window, effect);
+        ShowWindowAnimated(window, static_cast<WindowEffect>(effect));
         EXPECT_TRUE(widget->isVisible()) << effect;
         EXPECT_TRUE(WaitUntil([&] { return widget->windowOpacity() == 1.0; })) << effect;
         ProcessEventsFor(50);
@@ -94,7 +94,7 @@ TEST_F(HostWindowTest, ShownLaterWithAnEffectEndsOpaqueAtItsPlace) {
 }
 
 TEST_F(HostWindowTest, TitleRoundTripsAsGbk) {
-    const WindowHandle window = Make({}, {}, 300, 200, true, G("VarnelBT搜索器"));
+    const WindowHandle window = Make({}, {}, 300, 200, Show::Now, G("VarnelBT搜索器"));
     EXPECT_EQ(GetWindowTitle(window), G("VarnelBT搜索器"));
     EXPECT_EQ(WindowWidget(window)->windowTitle(), QString::fromUtf8("VarnelBT搜索器"));
     SetWindowTitle(window, G("正在播放：體育"));
@@ -113,7 +113,7 @@ TEST_F(HostWindowTest, CloseDroppedByZeroConfirmedByGoOn) {
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
 
     window.closeAnswer = kMessageGoOn;
-    SetCloseAnimation(window.handle, 2);
+    SetCloseAnimation(window.handle, WindowEffect::Rise);
     RequestWindowClose(window.handle);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowAlive(window.handle); }));
     EXPECT_EQ(window.messages,
@@ -186,7 +186,7 @@ TEST_F(HostWindowTest, CaptionButtonsFollowTheFlags) {
 }
 
 TEST_F(HostWindowTest, CaptionShowsTitleAndIconByTheFlags) {
-    const WindowHandle window = Make({}, {}, 460, 310, true, G("VarnelBT搜索器"));
+    const WindowHandle window = Make({}, {}, 460, 310, Show::Now, G("VarnelBT搜索器"));
     QWidget* widget = WindowWidget(window);
     const auto caption = [&](int flags) {
         ApplyWindowSkin(window, SkinBytes(), flags);
@@ -300,7 +300,7 @@ TEST_F(HostWindowTest, EmptyOrBrokenSkinGivesAPlainBackground) {
 TEST_F(HostWindowTest, OwnedWindowGoesWithItsOwner) {
     RecordedWindow owner{Make({}, {}, 400, 300)};
     RecordMessages(owner);
-    RecordedWindow owned{CreateHostWindow(owner.handle, "owned", 10, 10, 200, 100, true)};
+    RecordedWindow owned{CreateHostWindow(owner.handle, "owned", 10, 10, 200, 100, Show::Now)};
     RecordMessages(owned);
     RequestWindowClose(owner.handle);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowAlive(owner.handle); }));
@@ -318,8 +318,8 @@ TEST_F(HostWindowTest, StaleAndEmptyHandlesAreHarmless) {
         EXPECT_EQ(GetWindowTitle(stale), "");
         SetWindowTitle(stale, "t");
         ApplyWindowSkin(stale, {}, 22);
-        ShowWindowAnimated(stale, 7);
-        SetCloseAnimation(stale, 2);
+        ShowWindowAnimated(stale, WindowEffect::Drop);
+        SetCloseAnimation(stale, WindowEffect::Rise);
         SetWindowMessageHandler(stale, nullptr);
         RequestWindowClose(stale);
         BringWindowToFront(stale);

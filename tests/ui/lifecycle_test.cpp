@@ -42,9 +42,9 @@ TEST(Lifecycle, ShutdownDestroysEveryWindowLeft) {
             return kMessageGoOn;
         };
     };
-    const WindowHandle first = CreateHostWindow({}, "first", {}, {}, 300, 200, true);
-    const WindowHandle second = CreateHostWindow({}, "second", 10, 10, 200, 100, false);
-    const WindowHandle owned = CreateHostWindow(first, "owned", 10, 10, 100, 50, true);
+    const WindowHandle first = CreateHostWindow({}, "first", {}, {}, 300, 200, Show::Now);
+    const WindowHandle second = CreateHostWindow({}, "second", 10, 10, 200, 100, Show::Later);
+    const WindowHandle owned = CreateHostWindow(first, "owned", 10, 10, 100, 50, Show::Now);
     SetWindowMessageHandler(first, recording("first"));
     SetWindowMessageHandler(second, recording("second"));
     SetWindowMessageHandler(owned, recording("owned"));
@@ -61,7 +61,7 @@ TEST(Lifecycle, ShutdownDestroysEveryWindowLeft) {
     }
     // Everything is harmless without a toolkit.
     EXPECT_EQ(ControlWidget(button), nullptr);
-    EXPECT_FALSE(CreateHostWindow({}, "late", {}, {}, 10, 10, true));
+    EXPECT_FALSE(CreateHostWindow({}, "late", {}, {}, 10, 10, Show::Now));
     ShowPopupMenu(menu, {});
     PostQuitMessage(0);
     RunMessageLoop();
@@ -73,11 +73,11 @@ TEST(Lifecycle, ShutdownDestroysEveryWindowLeft) {
 
 TEST(Lifecycle, StartsAgainAfterShutdown) {
     InitToolkit();
-    const WindowHandle before = CreateHostWindow({}, "before", {}, {}, 300, 200, true);
+    const WindowHandle before = CreateHostWindow({}, "before", {}, {}, 300, 200, Show::Now);
     ShutdownToolkit();
     InitToolkit();
     EXPECT_FALSE(IsWindowAlive(before));
-    const WindowHandle after = CreateHostWindow({}, "after", {}, {}, 300, 200, true);
+    const WindowHandle after = CreateHostWindow({}, "after", {}, {}, 300, 200, Show::Now);
     EXPECT_TRUE(IsWindowAlive(after));
     EXPECT_NE(after, before) << "a handle is never reused";
     PostQuitMessage(0);

@@ -31,7 +31,7 @@ const Column kColumns[] = {{"文件名", 136}, {"添加时间", 90}, {"文件数
 class ListViewTest : public testing::Test {
   protected:
     void SetUp() override {
-        window_ = CreateHostWindow({}, "list", 100, 100, 460, 310, true);
+        window_ = CreateHostWindow({}, "list", 100, 100, 460, 310, Show::Now);
         list_ = CreateListView(window_, 4, 70, 452, 204, 0);
         for (const Column& column : kColumns) {
             AddListColumn(list_, G(column.caption), column.width);
@@ -231,7 +231,7 @@ TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
 }
 
 TEST(ListViewGrid, LinesFollowTheFlags) {
-    const WindowHandle window = CreateHostWindow({}, "grid", 0, 0, 400, 200, true);
+    const WindowHandle window = CreateHostWindow({}, "grid", 0, 0, 400, 200, Show::Now);
     for (const int flags : {0, kGridRows, kGridColumns, kGridRows | kGridColumns}) {
         const ListView list = CreateListView(window, 0, 0, 400, 200, flags);
         AddListColumn(list, "a", 100);

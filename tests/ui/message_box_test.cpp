@@ -31,7 +31,7 @@ QPushButton* BoxButton(QWidget* box, int number) {
 class MessageBoxTest : public testing::Test {
   protected:
     void SetUp() override {
-        owner_ = CreateHostWindow({}, G("VarnelBT搜索器"), 200, 150, 460, 310, true);
+        owner_ = CreateHostWindow({}, G("VarnelBT搜索器"), 200, 150, 460, 310, Show::Now);
         ApplyWindowSkin(owner_, {}, 22);
     }
     void TearDown() override {
@@ -45,8 +45,8 @@ class MessageBoxTest : public testing::Test {
         MessageBoxOptions options;
         options.owner = owner_;
         options.text = G("老衲写的这么辛苦,你真的要\r\n退出程序吗?");
-        options.buttonSet = 1;
-        options.icon = kIconQuestion;
+        options.buttonSet = ButtonSet::OkCancel;
+        options.icon = BoxIcon::Question;
         options.captions = {G("手贱了"), G("是的")};
         options.focusedButton = 2;
         options.beep = false;
@@ -105,8 +105,8 @@ TEST_F(MessageBoxTest, CentredOverTheOwner) {
 
 TEST_F(MessageBoxTest, KeptOnTheScreenWhenItsOwnerIsNot) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const WindowHandle corner =
-        CreateHostWindow({}, "corner", screen.left() - 300, screen.top() - 250, 460, 310, true);
+    const WindowHandle corner = CreateHostWindow({}, "corner", screen.left() - 300,
+                                                 screen.top() - 250, 460, 310, Show::Now);
     MessageBoxOptions options = Confirmation();
     options.owner = corner;
     Show(options, [screen](QWidget* box) {
@@ -117,7 +117,7 @@ TEST_F(MessageBoxTest, KeptOnTheScreenWhenItsOwnerIsNot) {
 }
 
 TEST_F(MessageBoxTest, GoesWithItsOwner) {
-    const WindowHandle owner = CreateHostWindow({}, "owner", 100, 100, 460, 310, true);
+    const WindowHandle owner = CreateHostWindow({}, "owner", 100, 100, 460, 310, Show::Now);
     MessageBoxOptions options = Confirmation();
     options.owner = owner;
     QPointer<QWidget> shown;
@@ -133,11 +133,12 @@ TEST_F(MessageBoxTest, GoesWithItsOwner) {
 
 TEST_F(MessageBoxTest, AnswersByButtonPosition) {
     struct Case {
-        int buttonSet;
+        ButtonSet buttonSet;
         int button;
         std::int32_t expected;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{1, 2, 0}, Case{0, 1, 0}}) {
+    for (const Case c : {Case{ButtonSet::OkCancel, 1, 1}, Case{ButtonSet::OkCancel, 2, 0},
+                         Case{ButtonSet::Ok, 1, 0}}) {
         MessageBoxOptions options = Confirmation();
         options.buttonSet = c.buttonSet;
         const std::int32_t answer = Show(options, [c](QWidget* box) {
@@ -145,7 +146,7 @@ TEST_F(MessageBoxTest, AnswersByButtonPosition) {
             ASSERT_NE(button, nullptr);
             ClickAt(button);
         });
-        EXPECT_EQ(answer, c.expected) << c.buttonSet << "/" << c.button;
+        EXPECT_EQ(answer, c.expected) << static_cast<int>(c.buttonSet) << "/" << c.button;
     }
 }
 
@@ -170,7 +171,7 @@ TEST_F(MessageBoxTest, DefaultsTitleAndCaptions) {
     MessageBoxOptions options;
     options.owner = owner_;
     options.text = G("一行");
-    options.buttonSet = 1;
+    options.buttonSet = ButtonSet::OkCancel;
     options.beep = false;
     Show(options, [](QWidget* box) {
         EXPECT_EQ(BoxButton(box, 1)->text(), QString::fromUtf8("取消"));
@@ -211,7 +212,7 @@ TEST_F(MessageBoxTest, GrowsWithItsText) {
 TEST_F(MessageBoxTest, OtherWindowsTakeNoInputWhileItIsOpen) {
     const Button button = CreateButton(owner_, 258, 40, 60, 26, G("搜索"));
     const EditBox edit = CreateEditBox(owner_, 70, 40, 180, 24, 0xFE0088FF);
-    const WindowHandle other = CreateHostWindow({}, "other", 20, 20, 200, 150, true);
+    const WindowHandle other = CreateHostWindow({}, "other", 20, 20, 200, 150, Show::Now);
     ApplyWindowSkin(other, {}, 22);
     int clicks = 0;
     std::vector<std::uint32_t> ownerMessages;
@@ -273,9 +274,9 @@ TEST_F(MessageBoxTest, ConfirmingACloseFromTheHandler) {
         bool closes;
     };
     for (const Case c : {Case{1, false}, Case{2, true}}) {
-        const WindowHandle window = CreateHostWindow({}, "w", 100, 100, 460, 310, true);
+        const WindowHandle window = CreateHostWindow({}, "w", 100, 100, 460, 310, Show::Now);
         ApplyWindowSkin(window, {}, 22);
-        SetCloseAnimation(window, 2);
+        SetCloseAnimation(window, WindowEffect::Rise);
         SetWindowMessageHandler(window, [this, c](WindowHandle self, std::uint32_t message,
                                                   std::uintptr_t, std::intptr_t) {
             if (message != kMessageClose) {

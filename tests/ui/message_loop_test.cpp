@@ -99,8 +99,8 @@ TEST(MessageLoop, QuitTakenWithNoLoopRunningEndsTheNextLoopAtOnce) {
 
 // A window whose destruction posts the quit message, as the program's windows do.
 WindowHandle QuittingWindow(const std::string& title, std::vector<std::string>& log) {
-    const WindowHandle window = CreateHostWindow({}, title, {}, {}, 300, 200, true);
-    SetCloseAnimation(window, 1);
+    const WindowHandle window = CreateHostWindow({}, title, {}, {}, 300, 200, Show::Now);
+    SetCloseAnimation(window, WindowEffect::Fade);
     SetWindowMessageHandler(
         window, [&log, title](WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t) {
             if (message == kMessageDestroy) {
@@ -136,7 +136,7 @@ TEST(MessageLoop, MainWindowClosedWhilePlayerRunsEndsThePlayersLoopFirst) {
 
 TEST(MessageLoop, QuitTakenWhileAMessageBoxIsOpenWaitsForTheBox) {
     std::vector<std::string> log;
-    const WindowHandle window = CreateHostWindow({}, "owner", {}, {}, 300, 200, true);
+    const WindowHandle window = CreateHostWindow({}, "owner", {}, {}, 300, 200, Show::Now);
     Later(0, [&] {
         WhenMessageBoxOpens([&](QWidget* box) {
             PostQuitMessage(0);
@@ -162,7 +162,7 @@ TEST(MessageLoop, QuitTakenWhileAMessageBoxIsOpenWaitsForTheBox) {
 
 TEST(MessageLoop, QuitTakenWhileAPopupMenuIsOpenWaitsForTheMenu) {
     std::vector<std::string> log;
-    const WindowHandle window = CreateHostWindow({}, "owner", {}, {}, 300, 200, true);
+    const WindowHandle window = CreateHostWindow({}, "owner", {}, {}, 300, 200, Show::Now);
     PopupMenu menu;
     AddMenuItem(menu, "item", [&log] { log.push_back("item ran"); });
     Later(0, [&] {

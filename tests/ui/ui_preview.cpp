@@ -28,7 +28,8 @@ varnel::ByteBuffer ReadSkin() {
 }
 
 WindowHandle MainLayout() {
-    const WindowHandle window = CreateHostWindow({}, G("VarnelBT搜索器"), {}, {}, 460, 310, false);
+    const WindowHandle window =
+        CreateHostWindow({}, G("VarnelBT搜索器"), {}, {}, 460, 310, Show::Later);
     ApplyWindowSkin(window, ReadSkin(), 22);
     CreateEditBox(window, 70, 40, 180, 24, 0xFE0088FF);
     CreateButton(window, 258, 40, 60, 26, G("搜索"));
@@ -36,11 +37,14 @@ WindowHandle MainLayout() {
     CreateButton(window, 392, 40, 60, 26, G("下一页"));
     SetControlDisabled(previous, true);
     CreateLabel(window, 2, 276, 460, 20, G(" 官方网站： http://127.0.0.1:8808    版本号:1.1"),
-                0xD2000000, {}, 0, kLabelBold, true);
-    CreateLabel(window, 10, 40, 100, 20, G("搜索内容："), 0xC8FFFFFF, G("微软雅黑"), 0, kLabelBold,
-                false, 4, 0x3CFF0000);
-    CreateLabel(window, 370, 276, 100, 20, G("当前页数：1"), 0xC8FFFFFF, G("微软雅黑"), 0,
-                kLabelBold, false, 4, 0x3CFF8000);
+                0xD2000000, {.style = FontStyle::Bold, .autoContrast = true});
+    LabelOptions shadowed{.fontFamily = G("微软雅黑"),
+                          .style = FontStyle::Bold,
+                          .effect = LabelEffect::Shadow,
+                          .effectColour = 0x3CFF0000};
+    CreateLabel(window, 10, 40, 100, 20, G("搜索内容："), 0xC8FFFFFF, shadowed);
+    shadowed.effectColour = 0x3CFF8000;
+    CreateLabel(window, 370, 276, 100, 20, G("当前页数：1"), 0xC8FFFFFF, shadowed);
     const ListView list = CreateListView(window, 4, 70, 452, 204, 0);
     const char* columns[] = {"文件名", "添加时间", "文件数", "文件大小", "热度", "速度"};
     const int widths[] = {136, 90, 50, 70, 50, 50};
@@ -57,7 +61,7 @@ WindowHandle MainLayout() {
         SetListCellText(list, row, 6, G("极快"));
     }
     SelectListRow(list, 2);
-    ShowWindowAnimated(window, 7);
+    ShowWindowAnimated(window, WindowEffect::Drop);
     return window;
 }
 
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
     const WindowHandle main = MainLayout();
     if (what == "player") {
         const WindowHandle player =
-            CreateHostWindow({}, G("正在播放：示例影片合集"), 50, 50, 560, 466, true);
+            CreateHostWindow({}, G("正在播放：示例影片合集"), 50, 50, 560, 466, Show::Now);
         ApplyWindowSkin(player, ReadSkin(), 22);
     }
     if (what == "box") {
@@ -78,8 +82,8 @@ int main(int argc, char** argv) {
             MessageBoxOptions options;
             options.owner = main;
             options.text = G("老衲写的这么辛苦,你真的要\r\n退出程序吗?");
-            options.buttonSet = 1;
-            options.icon = kIconQuestion;
+            options.buttonSet = ButtonSet::OkCancel;
+            options.icon = BoxIcon::Question;
             options.captions = {G("手贱了"), G("是的")};
             options.focusedButton = 2;
             ShowToolkitMessageBox(options);

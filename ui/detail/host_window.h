@@ -31,7 +31,7 @@ class HostWindow : public QWidget {
     const Skin& skinLayout() const { return skin_; }
 
     void setMessageHandler(MessageHandler handler);
-    void setCloseEffect(int effect) { closeEffect_ = effect; }
+    void setCloseEffect(WindowEffect effect) { closeEffect_ = effect; }
     // Asks the message handler; on kMessageGoOn plays the closing effect, hides and destroys.
     void requestClose();
     // Hides the window, sends the destruction message and forgets the handle; the widget is
@@ -63,7 +63,7 @@ class HostWindow : public QWidget {
     Skin skin_;
     int captionFlags_ = 0;
     MessageHandler handler_;
-    int closeEffect_ = 0;
+    WindowEffect closeEffect_ = WindowEffect::None;
     bool askingToClose_ = false;
     bool closing_ = false;
     bool destroyed_ = false;

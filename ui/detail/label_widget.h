@@ -8,13 +8,15 @@
 #include <QImage>
 #include <QWidget>
 
+#include "ui/toolkit.h"
+
 namespace varnel::ui::detail {
 
 struct LabelLook {
     QColor colour;
     QFont font;
     bool autoContrast = false;
-    int effect = 0;
+    LabelEffect effect = LabelEffect::None;
     QColor effectColour;
 };
 
