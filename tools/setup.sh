@@ -21,6 +21,11 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+# The demo site's tests run its player page's script in Node.js. A node installed some other way
+# serves as well, so only a machine without any node gets Debian's.
+if ! command -v node >/dev/null 2>&1; then
+    missing+=(nodejs)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0

@@ -271,8 +271,9 @@ class DemoSiteTest(unittest.TestCase):
         self.assertNotIn("innerHTML", text)
         self.assertNotIn("document.write", text)
 
-    @unittest.skipUnless(shutil.which("node"), "node is not installed")
     def test_player_script_shows_link_and_name(self):
+        self.assertIsNotNone(shutil.which("node"),
+                             "node is not installed: tools/setup.sh installs Debian's nodejs")
         script = re.search(r"<script>(.*?)</script>", self.page("/okapi.php"), re.S).group(1)
         plain = "magnet:?xt=urn:btih:" + "ab" * 20 + "&dn=星河 體 <img src=x onerror=f()> v2&tr=udp://127.0.0.1:6969/a"
         encoded_dn = "magnet:?xt=urn:btih:" + "cd" * 20 + "&dn=" + urllib.parse.quote("雲端列車 合輯", safe="")
