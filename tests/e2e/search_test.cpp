@@ -52,9 +52,11 @@ class Search : public Program {
             GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS
                          << ", not the demo site";
         }
-        if (PortAnswers(kDemoPort)) {
-            return;  // a demo site runs already (run.sh); its requests are not seen here
-        }
+        // The test reads the program's request from the log of a demo site of its own.
+        ASSERT_FALSE(PortAnswers(kDemoPort))
+            << "port " << kDemoPort << " is taken already (a demo site that run.sh started?): "
+            << "this test starts its own demo site there to see the request the program sends; "
+            << "stop whatever listens on the port and run the test again";
         log_ = std::filesystem::temp_directory_path() /
                ("varnel-e2e-demo-" + std::to_string(getpid()) + ".log");
         demoSite_.emplace(
@@ -94,11 +96,8 @@ class Search : public Program {
         return differing;
     }
 
-    // Whether the demo site was asked for this path (only when this test started it).
-    std::optional<bool> SiteWasAskedFor(const std::string& path) {
-        if (!demoSite_) {
-            return std::nullopt;
-        }
+    // Whether the demo site was asked for this path.
+    bool SiteWasAskedFor(const std::string& path) {
         return ReadFile(log_).find("\"GET " + path + " HTTP/1.1\"") != std::string::npos;
     }
 
@@ -125,9 +124,7 @@ TEST_P(SearchFrom, RowsOfTheKeywordArriveInTheList) {
     }
     // Rows of text cover a good part of the list, not a pixel or two of a focus frame.
     EXPECT_GT(WaitForListChange(before), 3000);
-    if (const auto asked = SiteWasAskedFor("/?s=%53%69%6C%76%65%72&p=1")) {
-        EXPECT_TRUE(*asked) << ReadFile(log_);
-    }
+    EXPECT_TRUE(SiteWasAskedFor("/?s=%53%69%6C%76%65%72&p=1")) << ReadFile(log_);
     CloseAndConfirm();
 }
 
