@@ -131,6 +131,47 @@ TEST_F(MessageBoxTest, GoesWithItsOwner) {
     EXPECT_TRUE(WaitUntil([&] { return shown.isNull(); }));
 }
 
+// The box's text in UTF-8; empty for no box.
+std::string TextOf(QWidget* box) {
+    auto* text = box != nullptr ? box->findChild<QLabel*>("varnelMessageBoxText") : nullptr;
+    return text != nullptr ? text->text().toStdString() : std::string();
+}
+
+// The open message box that shows `text`, whichever ActiveToolkitMessageBox finds.
+QWidget* BoxShowing(const std::string& text) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("varnelMessageBox") && TextOf(window) == text) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MessageBoxTest, OfTwoOpenBoxesTheNewestIsTheOneFound) {
+    MessageBoxOptions first = Confirmation();
+    first.text = G("第一个");
+    MessageBoxOptions second = Confirmation();
+    second.text = G("第二个");
+    std::string foundWithBothOpen;
+    std::string foundAfterTheSecond;
+    std::int32_t secondAnswer = -1;
+    const std::int32_t firstAnswer = Show(first, [&](QWidget* box) {
+        // A second box, opened while the first one's loop runs.
+        test::WhenMessageBoxOpens([&](QWidget* found) {
+            foundWithBothOpen = TextOf(found);
+            test::KeyTo(BoxShowing("第二个"), Qt::Key_Escape);
+        });
+        secondAnswer = ShowToolkitMessageBox(second);
+        foundAfterTheSecond = TextOf(ActiveToolkitMessageBox());
+        test::ClickAt(BoxButton(box, 2));
+    });
+    EXPECT_EQ(foundWithBothOpen, "第二个");
+    EXPECT_EQ(foundAfterTheSecond, "第一个");
+    EXPECT_EQ(secondAnswer, 1);
+    EXPECT_EQ(firstAnswer, 0);
+    EXPECT_EQ(ActiveToolkitMessageBox(), nullptr);
+}
+
 TEST_F(MessageBoxTest, AnswersByButtonPosition) {
     struct Case {
         ButtonSet buttonSet;
