@@ -153,6 +153,30 @@ TEST(MainWindowLayout, LabelsAndEditBoxHaveTheirColoursAndFonts) {
     });
 }
 
+TEST(MainWindowLayout, CaptionAndPageLabelsHaveTextEffectFourTheFooterNone) {
+    WithMainWindow([](const MainWindow& window) {
+        struct Case {
+            const char* name;
+            ui::Label label;
+            int effect;
+            QRgb effectColour;
+            bool autoContrast;
+        };
+        for (const Case& c : {Case{"captionLabel", window.captionLabel, 4, 0x3CFF0000u, false},
+                              Case{"pageLabel", window.pageLabel, 4, 0x3CFF8000u, false},
+                              Case{"footerLabel", window.footerLabel, 0, 0, true}}) {
+            SCOPED_TRACE(c.name);
+            const auto* label = qobject_cast<LabelWidget*>(Widget(c.label));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(static_cast<int>(label->look().effect), c.effect);
+            if (c.effect != 0) {
+                EXPECT_EQ(label->look().effectColour.rgba(), c.effectColour);
+            }
+            EXPECT_EQ(label->look().autoContrast, c.autoContrast);
+        }
+    });
+}
+
 TEST(MainWindowLayout, ListHasNoGridLinesNoRowsAndSevenColumnsTheLastHidden) {
     WithMainWindow([](const MainWindow& window) {
         auto* list = qobject_cast<ListViewWidget*>(Widget(window.resultList));

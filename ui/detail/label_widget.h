@@ -26,6 +26,7 @@ class LabelWidget : public QWidget {
     LabelWidget(const QString& text, const LabelLook& look, QWidget* parent);
 
     QString text() const { return text_; }
+    const LabelLook& look() const { return look_; }
     void setText(const QString& text);
     // The colour the text is drawn in after auto-contrast.
     QColor shownColour() const;
