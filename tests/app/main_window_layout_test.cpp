@@ -18,7 +18,9 @@
 #include "tests/support/main_window_fixture.h"
 #include "ui/qt_bridge.h"
 
-// Internal to ui/: the labels' effects and the list's grid, which no public call reads back.
+// Internal to ui/: the window's closing effect, the labels' effects and the list's grid, which no
+// public call reads back.
+#include "ui/detail/host_window.h"
 #include "ui/detail/label_widget.h"
 #include "ui/detail/list_view.h"
 
@@ -150,6 +152,14 @@ TEST(MainWindowLayout, LabelsAndEditBoxHaveTheirColoursAndFonts) {
         ASSERT_NE(edit, nullptr);
         edit->ensurePolished();
         EXPECT_EQ(edit->palette().color(QPalette::Text).rgba(), 0xFE0088FFu);
+    });
+}
+
+TEST(MainWindowLayout, ClosesWithEffectTwo) {
+    WithMainWindow([](const MainWindow& window) {
+        const auto* host = qobject_cast<ui::detail::HostWindow*>(Widget(window.handle));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(static_cast<int>(host->closeEffect()), 2);
     });
 }
 

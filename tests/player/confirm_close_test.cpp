@@ -15,6 +15,9 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
+// Internal to ui/: the box's closing effect, which no public call reads back.
+#include "ui/detail/host_window.h"
+
 namespace varnel::test {
 namespace {
 
@@ -39,6 +42,7 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
 
     std::string text, title, rightCaption, leftCaption;
     int focused = 0;
+    int closeEffect = -1;
     QRect boxRect;
     QElapsedTimer opened;
     Script script({
@@ -49,6 +53,8 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
              rightCaption = MessageBoxButtonCaption(1);
              leftCaption = MessageBoxButtonCaption(2);
              focused = MessageBoxFocusedButton();
+             const auto* box = qobject_cast<ui::detail::HostWindow*>(OpenMessageBox());
+             closeEffect = box != nullptr ? static_cast<int>(box->closeEffect()) : -1;
              opened.start();
          }},
         // The box slides into place with its opening effect.
@@ -66,6 +72,7 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
     EXPECT_EQ(rightCaption, "手贱了");
     EXPECT_EQ(leftCaption, "是的");
     EXPECT_EQ(focused, 2);
+    EXPECT_EQ(closeEffect, 1);
     EXPECT_EQ(boxRect.center(), ui::WindowWidget(owner)->frameGeometry().center());
     EXPECT_TRUE(ui::IsWindowAlive(owner)) << "the caller decides what happens to the window";
     ui::RequestWindowClose(owner);

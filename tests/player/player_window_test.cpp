@@ -21,6 +21,9 @@
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
+// Internal to ui/: the window's closing effect, which no public call reads back.
+#include "ui/detail/host_window.h"
+
 namespace varnel::test {
 namespace {
 
@@ -92,6 +95,7 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
     std::string title, question;
     QRect playerRect, browserRect;
     int childId = 0;
+    int closeEffect = -1;
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     Script script(Steps{
@@ -105,6 +109,8 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
                        playerRect = HostWidget()->geometry();
                        browserRect = player_.Browser().Window()->geometry();
                        childId = player_.Browser().ChildId();
+                       closeEffect = static_cast<int>(
+                           qobject_cast<ui::detail::HostWindow*>(HostWidget())->closeEffect());
                        return true;
                    }),
         {"the close is asked", [] { return OpenMessageBox() != nullptr; },
@@ -121,6 +127,7 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
     EXPECT_EQ(playerRect, kPlayerRect);
     EXPECT_EQ(browserRect, kBrowserRect);
     EXPECT_EQ(childId, 501);
+    EXPECT_EQ(closeEffect, 7);
     ASSERT_EQ(ReportCount(), 1u);
     EXPECT_EQ(LastReport(), hit.reportedHash);
     EXPECT_EQ(question, "你真的要关闭播放器吗？");

@@ -32,6 +32,7 @@ class HostWindow : public QWidget {
 
     void setMessageHandler(MessageHandler handler);
     void setCloseEffect(WindowEffect effect) { closeEffect_ = effect; }
+    WindowEffect closeEffect() const { return closeEffect_; }
     // Asks the message handler; on kMessageGoOn plays the closing effect, hides and destroys.
     void requestClose();
     // Hides the window, sends the destruction message and forgets the handle; the widget is
