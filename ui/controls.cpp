@@ -93,10 +93,9 @@ Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, cons
     }
     const QString family =
         options.fontFamily.empty() ? QString(kDefaultLabelFamily) : FromGbk(options.fontFamily);
-    const bool bold = options.style == FontStyle::Bold;
     const detail::LabelLook look{
-        FromArgb(colour), detail::ToolkitFont(family, options.fontSize, bold), options.autoContrast,
-        options.effect, FromArgb(options.effectColour)};
+        FromArgb(colour), detail::ToolkitFont(family, options.fontSize, options.style),
+        options.autoContrast, options.effect, FromArgb(options.effectColour)};
     auto* label = new detail::LabelWidget(FromGbk(text), look, window);
     return Label{{Adopt(label, x, y, width, height)}};
 }

@@ -14,7 +14,10 @@ namespace {
 constexpr int kDrift = 10;
 constexpr const char* kOpenAnimationName = "varnelOpenEffect";
 
-int DriftOf(WindowEffect effect, bool opening) {
+enum class Phase { Opening, Closing };
+
+int DriftOf(WindowEffect effect, Phase phase) {
+    const bool opening = phase == Phase::Opening;
     switch (effect) {
         case WindowEffect::Rise:
             return opening ? kDrift : -kDrift;
@@ -25,7 +28,8 @@ int DriftOf(WindowEffect effect, bool opening) {
     }
 }
 
-QParallelAnimationGroup* MakeEffect(QWidget* window, WindowEffect effect, int ms, bool opening) {
+QParallelAnimationGroup* MakeEffect(QWidget* window, WindowEffect effect, int ms, Phase phase) {
+    const bool opening = phase == Phase::Opening;
     auto* group = new QParallelAnimationGroup(window);
     auto* fade = new QPropertyAnimation(window, "windowOpacity", group);
     fade->setDuration(ms);
@@ -34,7 +38,7 @@ QParallelAnimationGroup* MakeEffect(QWidget* window, WindowEffect effect, int ms
     fade->setEasingCurve(opening ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
     group->addAnimation(fade);
 
-    if (const int drift = DriftOf(effect, opening); drift != 0) {
+    if (const int drift = DriftOf(effect, phase); drift != 0) {
         const QPoint home = window->pos();
         auto* move = new QPropertyAnimation(window, "pos", group);
         move->setDuration(ms);
@@ -55,7 +59,7 @@ void PlayOpenEffect(QWidget* window, WindowEffect effect, int ms) {
         window->show();
         return;
     }
-    QParallelAnimationGroup* group = MakeEffect(window, effect, ms, true);
+    QParallelAnimationGroup* group = MakeEffect(window, effect, ms, Phase::Opening);
     group->setObjectName(kOpenAnimationName);
     window->setWindowOpacity(0.0);
     window->show();
@@ -68,7 +72,7 @@ void PlayCloseEffect(QWidget* window, WindowEffect effect, int ms, std::function
         done();
         return;
     }
-    QParallelAnimationGroup* group = MakeEffect(window, effect, ms, false);
+    QParallelAnimationGroup* group = MakeEffect(window, effect, ms, Phase::Closing);
     QObject::connect(group, &QAbstractAnimation::finished, window,
                      [done = std::move(done)] { done(); });
     group->start(QAbstractAnimation::DeleteWhenStopped);

@@ -29,11 +29,11 @@ void ChooseDefaultFontFamily() {
     DefaultFamily() = QGuiApplication::font().family();
 }
 
-QFont ToolkitFont(const QString& family, int pixelSize, bool bold) {
+QFont ToolkitFont(const QString& family, int pixelSize, FontStyle style) {
     const bool installed = !family.isEmpty() && QFontDatabase::hasFamily(family);
     QFont font(installed ? family : DefaultFamily());
     font.setPixelSize(pixelSize > 0 ? pixelSize : kDefaultFontPixels);
-    font.setBold(bold);
+    font.setBold(style == FontStyle::Bold);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }

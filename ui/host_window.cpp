@@ -160,7 +160,7 @@ void HostWindow::paintCaption(QPainter& painter) {
             right = std::min(right, button->x() - kCaptionButtonGap);
         }
         const QRect box(titleLeft(), 0, right - titleLeft(), kCaptionHeight);
-        painter.setFont(ToolkitFont({}, 13, true));
+        painter.setFont(ToolkitFont({}, 13, FontStyle::Bold));
         const QString title =
             painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, box.width());
         painter.setPen(QColor(0, 0, 0, 90));

@@ -14,8 +14,11 @@ constexpr int kGlowRadius = 3;
 constexpr int kShadowRadius = 1;
 constexpr Qt::Alignment kAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
+enum class Axis { X, Y };
+
 // One pass of a box blur over the alpha of a premultiplied image, along x or along y.
-void BlurPass(QImage& image, int radius, bool horizontal) {
+void BlurPass(QImage& image, int radius, Axis axis) {
+    const bool horizontal = axis == Axis::X;
     const int length = horizontal ? image.width() : image.height();
     const int lines = horizontal ? image.height() : image.width();
     std::vector<QRgb> source(static_cast<std::size_t>(length));
@@ -44,8 +47,8 @@ void BlurPass(QImage& image, int radius, bool horizontal) {
 }
 
 void Blur(QImage& image, int radius) {
-    BlurPass(image, radius, true);
-    BlurPass(image, radius, false);
+    BlurPass(image, radius, Axis::X);
+    BlurPass(image, radius, Axis::Y);
 }
 
 int EffectRadius(LabelEffect effect) {

@@ -73,7 +73,7 @@ QPixmap QuestionIcon() {
     painter.setBrush(fill);
     painter.setPen(QPen(QColor(0x14, 0x4f, 0x85), 1.2));
     painter.drawEllipse(QRectF(1, 1, kIconSize - 2, kIconSize - 2));
-    QFont font = detail::ToolkitFont({}, 22, true);
+    QFont font = detail::ToolkitFont({}, 22, FontStyle::Bold);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, kIconSize, kIconSize), Qt::AlignCenter, QStringLiteral("?"));

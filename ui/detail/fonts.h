@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include "ui/toolkit.h"
+
 namespace varnel::ui::detail {
 
 inline constexpr int kDefaultFontPixels = 12;
@@ -11,6 +13,6 @@ inline constexpr int kDefaultFontPixels = 12;
 void ChooseDefaultFontFamily();
 // The font for a requested family (empty or not installed: the default family) and pixel size
 // (0: the default size).
-QFont ToolkitFont(const QString& family, int pixelSize = 0, bool bold = false);
+QFont ToolkitFont(const QString& family, int pixelSize = 0, FontStyle style = FontStyle::Regular);
 
 }  // namespace varnel::ui::detail
