@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 const std::vector<LibraryRule>& Libraries() {
     static const std::vector<LibraryRule> libraries = {
         {"app", {"app/"}, {"search", "player", "ui", "text"}},
-        {"search", {"search/"}, {"net", "text", "ui", "player"}},
+        {"search", {"search/"}, {"search/page", "net", "text", "ui", "player"}},
+        {"search/page", {"search/page/"}, {"text"}},
         {"player", {"player/"}, {"ui", "text", std::string(kQt)}},
         {"ui", {"ui/"}, {"text", std::string(kQt)}},
         {"net", {"net/"}, {"text"}},
@@ -124,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "net may not include Qt"},
         IncludeCase{"QtByModule", "search/row_actions.cpp", "\n#include <QtGui/QClipboard>\n",
                     "search may not include Qt"},
+        IncludeCase{"PageParserToTheWidgets", "search/page/result_page.cpp",
+                    "\n#include \"ui/toolkit.h\"\n", "search/page may not include ui"},
+        IncludeCase{"PageParserToTheRestOfItsFolder", "search/page/result_page.h",
+                    "\n#include \"search/result_list.h\"\n", "search/page may not include search"},
+        IncludeCase{"SearchToItsPageParser", "search/result_list.h",
+                    "\n#include \"search/page/result_page.h\"\n", ""},
         IncludeCase{"Downward", "app/main_window.cpp", "\n#include \"search/search_state.h\"\n",
                     ""},
         IncludeCase{"OwnDetail", "ui/toolkit.cpp", "\n#include \"ui/detail/host_window.h\"\n", ""},
