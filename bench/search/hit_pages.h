@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/text/result_page.h"
+#include "tests/support/result_page.h"
 
 namespace varnel::test {
 

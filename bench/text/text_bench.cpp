@@ -3,7 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tests/text/result_page.h"
+#include "search/page/result_page.h"
+#include "tests/support/result_page.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"

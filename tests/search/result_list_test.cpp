@@ -15,24 +15,6 @@
 namespace varnel::test {
 namespace {
 
-TEST(ResultPattern, IsSixLinesOf273CharactersStartingWithALineFeed) {
-    const std::vector<std::string> lines = {
-        "",
-        "<p class=\"m-meta\">",
-        "[\\s|\\S]*?: (.*?)&nbsp;&nbsp;[\\s|\\S]*?: (.*?)&nbsp;&nbsp;",
-        "[\\s|\\S]*?: (.*?)&nbsp;&nbsp;",
-        "[\\s|\\S]*?: (.*?)&nbsp;&nbsp;[\\s|\\S]*?: <span style=\"color: green; "
-        "font-weight:bold;\">(.*?)</span> &nbsp;&nbsp;",
-        "<a href=\\x22(.*?)\\x22 alt=\\x22.*?(\\s\\S.*?)\\x22>[\\s|\\S]*?",
-    };
-    std::string joined = lines.front();
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        joined += "\n" + lines[i];
-    }
-    EXPECT_EQ(ResultPattern().size(), 273u);
-    EXPECT_EQ(ResultPattern(), joined);
-}
-
 TEST(ResultPattern, HasSevenGroups) {
     RegexMatcher matcher;
     matcher.Create(ResultPattern(), Gbk(PageHtml({SiteHit{}})));

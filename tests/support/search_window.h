@@ -3,25 +3,15 @@
 // A small host window with the controls that the search works on, built with the toolkit as the
 // main window builds them, and helpers that read the list back.
 
-#include <ostream>
 #include <string>
 
 #include "search/result_list.h"
 #include "search/search_controls.h"
+#include "tests/support/result_row.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
-namespace varnel {
-
-// Beside ResultRow, where GoogleTest looks for it.
-inline void PrintTo(const ResultRow& row, std::ostream* out) {
-    *out << "{" << GbkToUtf8(row.name) << " | " << GbkToUtf8(row.addedTime) << " | "
-         << GbkToUtf8(row.fileCount) << " | " << GbkToUtf8(row.fileSize) << " | "
-         << GbkToUtf8(row.popularity) << " | " << GbkToUtf8(row.speed) << " | "
-         << GbkToUtf8(row.magnetLink) << "}";
-}
-
-namespace test {
+namespace varnel::test {
 
 // The toolkit must be running (ui::InitToolkit).
 inline SearchControls BuildSearchWindow() {
@@ -48,5 +38,4 @@ inline ResultRow ListRow(ui::ListView list, int row) {
     return ResultRow{cell(1), cell(2), cell(3), cell(4), cell(5), cell(6), cell(7)};
 }
 
-}  // namespace test
-}  // namespace varnel
+}  // namespace varnel::test

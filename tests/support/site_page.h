@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "search/result_list.h"
+#include "search/page/result_page.h"
 #include "text/charset.h"
 
 namespace varnel::test {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Result pages of the search site's layout, generated for tests and benchmarks, and the
-// pattern that cuts the hits out of them. Everything here is UTF-8, as the site sends it.
+// Result pages of the search site's layout, generated for tests and benchmarks: many hits of
+// varied names, in the layout the result pattern cuts apart. Everything here is UTF-8, as the site
+// sends it.
 
 #include <cstdio>
 #include <string>
@@ -9,24 +10,6 @@
 #include <vector>
 
 namespace varnel::test {
-
-// The result pattern: six lines joined by line feeds, the first one empty.
-inline std::string ResultPattern() {
-    const std::vector<std::string_view> lines = {
-        "",
-        R"x(<p class="m-meta">)x",
-        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: (.*?)&nbsp;&nbsp;)x",
-        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;)x",
-        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: <span style="color: green; font-weight:bold;">(.*?)</span> &nbsp;&nbsp;)x",
-        R"x(<a href=\x22(.*?)\x22 alt=\x22.*?(\s\S.*?)\x22>[\s|\S]*?)x",
-    };
-    std::string pattern;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        pattern += i == 0 ? "" : "\n";
-        pattern += lines[i];
-    }
-    return pattern;
-}
 
 // One hit as the result list shows it; `name` is the title without the leading blank that the
 // name cell keeps.

@@ -1,10 +1,15 @@
-// The result pattern over generated result pages: the way the search cuts hits out of a page.
+// The program's result pattern over generated result pages: the hits it cuts out of a page and
+// the rows made of them, in the result list's column order.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
-#include "tests/text/result_page.h"
+#include "search/page/result_page.h"
+#include "tests/support/result_page.h"
+#include "tests/support/result_row.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -27,7 +32,17 @@ std::string DecodedPage(const std::string& utf8Page) {
     return UrlDecode(utf8Page, true);
 }
 
-void ExpectHits(const RegexMatcher& matcher, const std::vector<Hit>& hits) {
+// The row the list shows for a hit: the name from group 7, then groups 1 to 6.
+ResultRow RowOf(const Hit& hit) {
+    return ResultRow{Gbk(hit.Group(7)), Gbk(hit.Group(1)), Gbk(hit.Group(2)), Gbk(hit.Group(3)),
+                     Gbk(hit.Group(4)), Gbk(hit.Group(5)), Gbk(hit.Group(6))};
+}
+
+// The program's pattern over the decoded page: every group of every hit as the hit holds it, and
+// the page's rows in page order.
+void ExpectHits(const std::string& page, const std::vector<Hit>& hits) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create(ResultPattern(), page));
     ASSERT_EQ(matcher.MatchCount(), static_cast<std::int32_t>(hits.size()));
     ASSERT_EQ(matcher.SubmatchCount(), kGroups);
     for (std::size_t i = 0; i < hits.size(); ++i) {
@@ -37,10 +52,31 @@ void ExpectHits(const RegexMatcher& matcher, const std::vector<Hit>& hits) {
                 << "hit " << i + 1 << ", group " << g;
         }
     }
+    const std::vector<ResultRow> rows = ParseResultPage(matcher, page);
+    ASSERT_EQ(rows.size(), hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(rows[i], RowOf(hits[i])) << "row " << i + 1;
+    }
 }
 
-TEST(ResultPattern, IsTheSixLinesJoinedByLineFeeds) {
-    const std::string pattern = ResultPattern();
+// The pattern as the result page's description gives it: six lines, each exactly as it stands
+// between its quotes there, joined by single line feeds. This is the one copy of the pattern
+// outside the program.
+TEST(ResultPattern, IsTheSixLinesOfItsDescriptionJoinedByLineFeeds) {
+    const std::vector<std::string> lines = {
+        "",
+        R"x(<p class="m-meta">)x",
+        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: (.*?)&nbsp;&nbsp;)x",
+        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;)x",
+        R"x([\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: <span style="color: green; font-weight:bold;">(.*?)</span> &nbsp;&nbsp;)x",
+        R"x(<a href=\x22(.*?)\x22 alt=\x22.*?(\s\S.*?)\x22>[\s|\S]*?)x",
+    };
+    std::string oracle = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        oracle += "\n" + lines[i];
+    }
+    const std::string& pattern = ResultPattern();
+    EXPECT_EQ(pattern, oracle);
     EXPECT_EQ(pattern.size(), 273u);
     EXPECT_EQ(pattern.front(), '\n');
     EXPECT_NE(pattern.back(), '\n');
@@ -49,9 +85,7 @@ TEST(ResultPattern, IsTheSixLinesJoinedByLineFeeds) {
 
 TEST(ResultPattern, CutsThreeHitsOutOfAPageInPageOrder) {
     const std::vector<Hit> hits = MakeHits(3);
-    RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(ResultPage(hits))));
-    ExpectHits(matcher, hits);
+    ExpectHits(DecodedPage(ResultPage(hits)), hits);
 }
 
 TEST(ResultPattern, TheMagnetLinkKeepsEntitiesAndShowsTheDecodedName) {
@@ -94,9 +128,7 @@ TEST(ResultPattern, MatchesUpperCaseMarkup) {
                       "<SPAN STYLE=\"COLOR: GREEN; FONT-WEIGHT:BOLD;\">");
     page = ReplaceAll(page, "</span> &nbsp;&nbsp;", "</SPAN> &NBSP;&NBSP;");
     page = ReplaceAll(page, "<a href=", "<A HREF=");
-    RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(page)));
-    ExpectHits(matcher, hits);
+    ExpectHits(DecodedPage(page), hits);
 }
 
 TEST(ResultPattern, FindsNothingInAPageWithCrLfLineEnds) {
@@ -113,13 +145,20 @@ TEST(ResultPattern, FindsNothingInAnEmptyPageOrAnotherLayout) {
     EXPECT_TRUE(
         matcher.Create(ResultPattern(), Gbk("<html><body><h1>404 页面不存在</h1></body></html>")));
     EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_TRUE(ParseResultPage(matcher, "").empty());
+}
+
+TEST(ResultRowOf, AMatchOutOfRangeGivesEmptyCells) {
+    RegexMatcher matcher;
+    ASSERT_EQ(FindResults(matcher, DecodedPage(ResultPage(MakeHits(2)))), 2);
+    EXPECT_EQ(ResultRowOf(matcher, 0), ResultRow{});
+    EXPECT_EQ(ResultRowOf(matcher, 3), ResultRow{});
+    EXPECT_NE(ResultRowOf(matcher, 2), ResultRow{});
 }
 
 TEST(ResultPattern, CutsEveryHitOutOfALargePage) {
     const std::vector<Hit> hits = MakeHits(2500);
-    RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(ResultPattern(), DecodedPage(ResultPage(hits))));
-    ExpectHits(matcher, hits);
+    ExpectHits(DecodedPage(ResultPage(hits)), hits);
 }
 
 TEST(ResultPattern, APageWithoutTheClosingPiecesEndsWithoutAHang) {
