@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
-"""Tests of tools/demo-site/demo_site.py: the server runs as a subprocess on 127.0.0.1, port 0."""
+"""Tests of tools/demo-site/demo_site.py: the server runs as a subprocess on 127.0.0.1, port 0.
 
+Its pages are cut with the client's own result pattern, which the program named by
+VARNEL_RESULT_PATTERN_PROGRAM prints (build/tests/search/page/print_result_pattern; CTest's
+demo_site_tests sets it)."""
+
+import functools
 import html
 import json
 import os
@@ -20,18 +25,22 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "..", "..", "tools", "demo-site", "demo_site.py")
 
-# The desktop client's result pattern, line by line; the first line is empty, the lines are joined
-# by line feeds, and \x22 is the engine's escape for a double quote.
-RESULT_PATTERN_LINES = [
-    "",
-    '<p class="m-meta">',
-    r"[\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: (.*?)&nbsp;&nbsp;",
-    r"[\s|\S]*?: (.*?)&nbsp;&nbsp;",
-    r'[\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: <span style="color: green; font-weight:bold;">(.*?)</span> &nbsp;&nbsp;',
-    r"<a href=\x22(.*?)\x22 alt=\x22.*?(\s\S.*?)\x22>[\s|\S]*?",
-]
-RESULT_PATTERN = "\n".join(RESULT_PATTERN_LINES)
-RESULT_RE = re.compile(RESULT_PATTERN, re.IGNORECASE | re.MULTILINE)
+# The program that prints the desktop client's result pattern (CTest names it).
+PATTERN_PROGRAM = os.environ.get("VARNEL_RESULT_PATTERN_PROGRAM", "")
+
+
+@functools.lru_cache(maxsize=None)
+def result_pattern():
+    """The result pattern exactly as the client runs it, from the client's own code."""
+    if not PATTERN_PROGRAM:
+        raise AssertionError("VARNEL_RESULT_PATTERN_PROGRAM does not name the program that prints "
+                             "the result pattern (CTest's demo_site_tests sets it)")
+    run = subprocess.run([PATTERN_PROGRAM], capture_output=True, check=True, timeout=30)
+    return run.stdout.decode("utf-8")
+
+
+def result_re():
+    return re.compile(result_pattern(), re.IGNORECASE | re.MULTILINE)
 TITLE_RE = re.compile(r'<h3 class="m-title">(.*?)</h3>')
 COUNT_RE = re.compile(r"共找到 <b>(\d+)</b> 条结果")
 ENCODE_URI_COMPONENT_SAFE = "-_.!~*'()"
@@ -240,7 +249,7 @@ class DemoSiteTest(unittest.TestCase):
                 self.assertRegex(tracker, r"^(udp|http)://127\.0\.0\.1:\d+/")
 
     def test_hits_match_the_result_pattern(self):
-        self.assertEqual(len(RESULT_PATTERN), 273)
+        self.assertEqual(len(result_pattern()), 273)
         last = -(-int(COUNT_RE.search(self.page(query(""))).group(1)) // 20)
         for path in [query("", 1), query("", last), query("電影", 2), query("輯"), query("S01E")]:
             status, _, body = fetch(self.base, path)
@@ -250,7 +259,7 @@ class DemoSiteTest(unittest.TestCase):
                     text = client_url_decode(body).decode("utf-8") if client_view else body.decode("utf-8")
                     names = titles(text)
                     self.assertTrue(names)
-                    matches = list(RESULT_RE.finditer(text))
+                    matches = list(result_re().finditer(text))
                     self.assertEqual(len(matches), len(names))
                     for m, name in zip(matches, names):
                         self.check_match(m, name, client_view)
@@ -261,7 +270,7 @@ class DemoSiteTest(unittest.TestCase):
         self.assertNotIn("<script>alert", text)
         self.assertIn(html.escape(keyword), text)
         self.assertEqual(titles(text), [])
-        self.assertEqual(RESULT_RE.findall(text), [])
+        self.assertEqual(result_re().findall(text), [])
 
     def test_player_page_is_served(self):
         text = self.page("/okapi.php")
