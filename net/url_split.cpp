@@ -35,6 +35,10 @@ int LeadingNumber(std::string_view text) {
     return static_cast<int>(value);
 }
 
+bool CarriedAsItIs(unsigned char byte) {
+    return byte > 0x20 && byte < 0x7F;
+}
+
 }  // namespace
 
 std::string UrlHost(std::string_view url, bool mainDomainOnly, bool keepPort) {
@@ -75,6 +79,23 @@ std::string UrlPath(std::string_view url) {
     const std::size_t hostAt = FindText(url, UrlHost(url), 1, false);
     const std::size_t slash = FindText(url, "/", static_cast<long long>(hostAt));
     return slash == 0 ? std::string("/") : std::string(url.substr(slash - 1));
+}
+
+std::string RequestTarget(std::string_view path) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string target;
+    target.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (CarriedAsItIs(byte)) {
+            target += c;
+        } else {
+            target += '%';
+            target += kHexDigits[byte >> 4];
+            target += kHexDigits[byte & 0x0F];
+        }
+    }
+    return target;
 }
 
 }  // namespace varnel

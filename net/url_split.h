@@ -15,5 +15,8 @@ std::string UrlHost(std::string_view url, bool mainDomainOnly = false, bool keep
 int UrlPort(std::string_view url);
 // Everything from the first "/" after the host, case unchanged; "/" when there is none.
 std::string UrlPath(std::string_view url);
+// A path and query as a request line carries them: as given, except that the bytes it cannot
+// carry (space, control bytes, bytes of 0x80 and above) are percent-encoded, upper-case digits.
+std::string RequestTarget(std::string_view path);
 
 }  // namespace varnel

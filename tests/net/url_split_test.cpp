@@ -82,6 +82,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlPathTest,
                                          PathCase{"http://ex.com/ex.com/p", "/ex.com/p"},
                                          PathCase{"", "/"}));
 
+TEST(RequestTargetTest, EncodesOnlyWhatARequestLineCannotCarry) {
+    EXPECT_EQ(RequestTarget("/a b?c d"), "/a%20b?c%20d");
+    EXPECT_EQ(RequestTarget("/\xD6\xD0?k=\xD6\xD0"), "/%D6%D0?k=%D6%D0");
+    EXPECT_EQ(RequestTarget(std::string("/\x00\x1F\x7F\x80\xFF", 6)), "/%00%1F%7F%80%FF");
+    std::string printable;
+    for (char c = 0x21; c < 0x7F; ++c) {
+        printable += c;
+    }
+    EXPECT_EQ(RequestTarget(printable), printable) << "percent signs and all else as given";
+    EXPECT_EQ(RequestTarget(""), "");
+}
+
 TEST(UrlSplitTest, NeverFailsOnOddTexts) {
     for (const std::string url : {"://", ":", "https://:", "http:///", "\xB0", "h:/:/", "?#"}) {
         EXPECT_FALSE(UrlPath(url).empty()) << url;
