@@ -1,13 +1,9 @@
 #include "net/page_request.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <array>
-#include <memory>
-#include <mutex>
 #include <vector>
 
+#include "net/curl_transfer.h"
 #include "net/header_text.h"
 #include "net/url_split.h"
 #include "text/charset.h"
@@ -20,111 +16,9 @@ namespace {
 constexpr int kMaxMovedRepeats = 10;
 // Redirects libcurl follows by itself within one request.
 constexpr long kMaxAutomaticRedirects = 10;
-// The raw header block is kept only when it is shorter than this.
-constexpr std::size_t kHeaderBlockLimit = 5000;
 // The body's charset marker counts only when it starts at a 1-based position below this.
 constexpr std::size_t kBodyMarkerLimit = 500;
 constexpr std::string_view kUtf8Marker = "charset=utf-8";
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ShareDeleter {
-    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Share = std::unique_ptr<CURLSH, ShareDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-
-// libcurl's global state and the process's one in-memory cookie store, shared by every request
-// made without a cookie text. Nothing of it is ever written to disk.
-class CurlProcess {
-  public:
-    CurlProcess() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        share_.reset(curl_share_init());
-        if (share_) {
-            curl_share_setopt(share_.get(), CURLSHOPT_LOCKFUNC, &Lock);
-            curl_share_setopt(share_.get(), CURLSHOPT_UNLOCKFUNC, &Unlock);
-            curl_share_setopt(share_.get(), CURLSHOPT_USERDATA, this);
-            curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        }
-    }
-    ~CurlProcess() {
-        share_.reset();
-        curl_global_cleanup();
-    }
-    CurlProcess(const CurlProcess&) = delete;
-    CurlProcess& operator=(const CurlProcess&) = delete;
-
-    CURLSH* CookieStore() const { return share_.get(); }
-
-  private:
-    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<CurlProcess*>(self)->MutexFor(data).lock();
-    }
-    static void Unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<CurlProcess*>(self)->MutexFor(data).unlock();
-    }
-    std::mutex& MutexFor(curl_lock_data data) {
-        return mutexes_[std::min<std::size_t>(static_cast<std::size_t>(data), CURL_LOCK_DATA_LAST)];
-    }
-
-    std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> mutexes_;
-    Share share_;
-};
-
-CurlProcess& Curl() {
-    static CurlProcess process;
-    return process;
-}
-
-// What one transfer brought back: the body and header lines of the last response received.
-struct Response {
-    ByteBuffer body;
-    std::string headerBlock;
-    bool headerBlockTooLong = false;
-    bool complete = false;
-};
-
-std::string WithoutLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    return std::string(line);
-}
-
-size_t OnHeaderLine(char* data, size_t size, size_t count, void* target) {
-    auto& response = *static_cast<Response*>(target);
-    const std::string line = WithoutLineEnd(std::string_view(data, size * count));
-    if (line.starts_with("HTTP/")) {
-        // A new response begins (after a redirect or an interim answer): only the last counts.
-        response = Response{};
-    }
-    if (line.empty() || response.headerBlockTooLong) {
-        return size * count;
-    }
-    response.headerBlock += line;
-    response.headerBlock += "\r\n";
-    if (response.headerBlock.size() >= kHeaderBlockLimit) {
-        response.headerBlockTooLong = true;
-        response.headerBlock.clear();
-    }
-    return size * count;
-}
-
-size_t OnBodyBytes(char* data, size_t size, size_t count, void* target) {
-    auto& body = static_cast<Response*>(target)->body;
-    body.insert(body.end(), data, data + size * count);
-    return size * count;
-}
 
 // Lines of a header block split at "\r\n"; a stray CR or LF inside a line is dropped so that
 // no text can start a header line of its own on the wire.
@@ -152,6 +46,35 @@ std::string AgentFrom(std::string_view headers) {
     return HeaderLineValue(headers.substr(at - 1, stop - at));
 }
 
+// The name of a header line, lower-cased: the text before its first ":", blanks trimmed.
+std::string LineName(std::string_view line) {
+    return LowerAscii(TrimBlanks(line.substr(0, line.find(':'))));
+}
+
+bool HasBlankValue(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string_view::npos &&
+           line.find_first_not_of(" \t", colon + 1) == std::string_view::npos;
+}
+
+// The caller's header block as libcurl is to send it. The agent goes out through libcurl, so a
+// User-Agent line that gave one is left to it; a line with an empty value is written "Name;",
+// which libcurl sends as "Name:" where it would drop "Name:".
+std::vector<std::string> WireLines(std::string_view block, bool agentGiven) {
+    std::vector<std::string> lines;
+    for (std::string& line : HeaderLines(block)) {
+        if (line.empty() || (agentGiven && LineName(line) == "user-agent")) {
+            continue;
+        }
+        if (HasBlankValue(line)) {
+            line.resize(line.find(':'));
+            line += ';';
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 bool IsSecure(std::string_view address) {
     return LowerAscii(address.substr(0, 5)) == "https";
 }
@@ -162,8 +85,9 @@ bool IsHostName(std::string_view host) {
     });
 }
 
-// The address libcurl connects to: host and port as the address splitting gives them, nothing
-// else of the text. Absent when the host or port cannot be reached at all.
+// The address libcurl connects to: host and port as the address splitting gives them, and the
+// path and query as they go on the request line. Absent when the host or port cannot be
+// reached at all.
 std::optional<std::string> ConnectAddress(const std::string& address, bool secure) {
     const std::string host = UrlHost(address);
     int port = UrlPort(address);
@@ -179,7 +103,7 @@ std::optional<std::string> ConnectAddress(const std::string& address, bool secur
         connectTo += ':';
         connectTo += std::to_string(port);
     }
-    connectTo += UrlPath(address);
+    connectTo += RequestTarget(UrlPath(address));
     return connectTo;
 }
 
@@ -195,134 +119,69 @@ bool DeclaresUtf8(const ByteBuffer& body, std::string_view rawHeaders) {
     return inBody || ContainsText(rawHeaders, kUtf8Marker);
 }
 
-class Transfer {
-  public:
-    Transfer(Easy easy, Url target) : easy_(std::move(easy)), target_(std::move(target)) {}
-
-    template <typename Value>
-    void Set(CURLoption option, Value value) {
-        curl_easy_setopt(easy_.get(), option, value);
+// What a response leaves of itself: all of it after a whole transfer; after one that ended
+// once the final header block had arrived whole, that block without the body; else nothing.
+Response KeptResponse(TransferOutcome outcome) {
+    if (!outcome.failure) {
+        return std::move(outcome.response);
     }
-    void SetHeaderLines(const std::string& block) {
-        for (const std::string& line : HeaderLines(block)) {
-            AppendHeader(line);
-        }
-        AppendHeader("Expect:");  // libcurl's own Expect line stays off the wire
-        Set(CURLOPT_HTTPHEADER, headerList_.get());
+    const bool headerOnly =
+        outcome.response.headerBlockWhole && (outcome.failure == RequestFailure::CutShort ||
+                                              outcome.failure == RequestFailure::NoAnswerInTime);
+    Response kept;
+    if (headerOnly) {
+        kept.headerBlock = std::move(outcome.response.headerBlock);
+        kept.headerBlockTooLong = outcome.response.headerBlockTooLong;
     }
-    void GiveUpAfterStall(std::chrono::milliseconds limit) {
-        stall_.limit = limit;
-        Set(CURLOPT_PREREQFUNCTION, &StallWatch::OnConnected);
-        Set(CURLOPT_PREREQDATA, &stall_);
-        Set(CURLOPT_XFERINFOFUNCTION, &StallWatch::OnProgress);
-        Set(CURLOPT_XFERINFODATA, &stall_);
-        Set(CURLOPT_NOPROGRESS, 0L);
-    }
-    Response Run() {
-        Response response;
-        Set(CURLOPT_CURLU, target_.get());
-        Set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
-        Set(CURLOPT_HEADERDATA, &response);
-        Set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);
-        Set(CURLOPT_WRITEDATA, &response);
-        response.complete = curl_easy_perform(easy_.get()) == CURLE_OK;
-        return response;
-    }
-
-  private:
-    void AppendHeader(const std::string& line) {
-        if (line.empty()) {
-            return;
-        }
-        curl_slist* longer = curl_slist_append(headerList_.get(), line.c_str());
-        if (longer != nullptr) {
-            static_cast<void>(headerList_.release());
-            headerList_.reset(longer);
-        }
-    }
-
-    // Ends the transfer once no byte has moved either way for `limit` after a connection was
-    // made; until then the connect timeout alone applies.
-    struct StallWatch {
-        static int OnConnected(void* self, char*, char*, int, int) {
-            auto& watch = *static_cast<StallWatch*>(self);
-            watch.connected = true;
-            watch.lastMove = std::chrono::steady_clock::now();
-            return CURL_PREREQFUNC_OK;
-        }
-        // libcurl passes the expected totals before the counts moved so far.
-        static int OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
-                              curl_off_t uploaded) {
-            auto& watch = *static_cast<StallWatch*>(self);
-            if (!watch.connected) {
-                return 0;
-            }
-            const auto now = std::chrono::steady_clock::now();
-            const curl_off_t moved = downloaded + uploaded;
-            if (moved != watch.moved) {
-                watch.moved = moved;
-                watch.lastMove = now;
-            }
-            return now - watch.lastMove >= watch.limit ? 1 : 0;
-        }
-        std::chrono::milliseconds limit{};
-        bool connected = false;
-        curl_off_t moved = 0;
-        std::chrono::steady_clock::time_point lastMove;
-    };
-
-    Easy easy_;
-    Url target_;
-    StallWatch stall_;
-    Slist headerList_;
-};
-
-// What goes on the wire: verb, agent, header lines, body.
-void SetRequest(Transfer& transfer, const PageRequest& request, const std::string& agent) {
-    transfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-    transfer.Set(CURLOPT_PATH_AS_IS, 1L);
-    transfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    transfer.Set(CURLOPT_USERAGENT, agent.c_str());
-    transfer.SetHeaderLines(request.headers);
-    if (request.method != 1) {
-        transfer.Set(CURLOPT_HTTPGET, 1L);
-        return;
-    }
-    static constexpr char kNoBytes[] = "";
-    const ByteBuffer& body = request.postBytes;
-    transfer.Set(CURLOPT_POST, 1L);
-    transfer.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    transfer.Set(CURLOPT_POSTFIELDS,
-                 body.empty() ? kNoBytes : reinterpret_cast<const char*>(body.data()));
+    return kept;
 }
 
-// How the client behaves: cookie store, redirects, proxy, time limits, trust.
-void SetPolicy(Transfer& transfer, const PageRequest& request, bool secure) {
-    if (!request.cookies) {
-        transfer.Set(CURLOPT_SHARE, Curl().CookieStore());
-        transfer.Set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
+// The direct transfer that takes over a proxied one at its redirect to https, as libcurl would
+// have followed it: a POST becomes a GET after 301, 302 and 303, and the caller's Cookie and
+// Authorization lines do not go to another scheme.
+TransferRequest HandOver(const TransferRequest& proxied, const TransferOutcome& outcome) {
+    TransferRequest direct = proxied;
+    direct.target = *outcome.continueAt;
+    direct.proxy.reset();
+    direct.redirectsLeft = std::max(0L, proxied.redirectsLeft - outcome.redirects);
+    if (outcome.lastStatus == 301 || outcome.lastStatus == 302 || outcome.lastStatus == 303) {
+        direct.postBody = nullptr;
     }
-    transfer.Set(CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
-    transfer.Set(CURLOPT_MAXREDIRS, kMaxAutomaticRedirects);
-    transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    // An empty proxy also keeps libcurl from taking one from the environment.
-    transfer.Set(CURLOPT_PROXY, request.proxy && !secure ? request.proxy->c_str() : "");
-    transfer.Set(CURLOPT_NOSIGNAL, 1L);
-    transfer.Set(CURLOPT_CONNECTTIMEOUT_MS,
-                 static_cast<long>(request.transport.connectTimeout.count()));
-    transfer.GiveUpAfterStall(request.transport.stallLimit);
-    if (const std::optional<std::string>& trusted = request.transport.trustedCertificates) {
-        curl_blob blob{const_cast<char*>(trusted->data()), trusted->size(), CURL_BLOB_COPY};
-        transfer.Set(CURLOPT_CAINFO_BLOB, &blob);
+    std::erase_if(direct.headerLines, [](const std::string& line) {
+        const std::string name = LineName(line.substr(0, line.find(';')));
+        return name == "cookie" || name == "authorization";
+    });
+    return direct;
+}
+
+// Runs a prepared transfer, and the direct one that takes over from it when it stops at a
+// redirect to https.
+TransferOutcome RunWithHandOver(CurlTransfer& transfer, const TransferRequest& request,
+                                TransferScope& scope) {
+    TransferOutcome outcome = transfer.Run();
+    if (!outcome.continueAt) {
+        return outcome;
     }
+    const TransferRequest direct = HandOver(request, outcome);
+    CurlTransfer next(direct, scope);
+    if (const std::optional<RequestFailure> failure = next.Prepare()) {
+        TransferOutcome failed;
+        failed.failure = failure;
+        return failed;
+    }
+    return next.Run();
 }
 
 }  // namespace
 
 ByteBuffer PageRequest::Perform() {
+    PollWaiter blocking;
+    TransferScope scope{transport, waiter != nullptr ? *waiter : blocking,
+                        std::chrono::steady_clock::now() + transport.overallLimit,
+                        ConnectionGuard(transport.zoneOf)};
     std::string address = url;
     for (int repeats = 0;; ++repeats) {
-        std::optional<ByteBuffer> body = RequestOnce(address);
+        std::optional<ByteBuffer> body = RequestOnce(address, scope);
         if (!body) {
             return {};
         }
@@ -334,55 +193,69 @@ ByteBuffer PageRequest::Perform() {
     }
 }
 
-std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address) {
-    const std::string agent = AgentFrom(headers);
-    Easy easy(curl_easy_init());
-    Url target(curl_url());
-    if (!easy || !target || Curl().CookieStore() == nullptr) {
-        return std::nullopt;
-    }
+std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address,
+                                                   TransferScope& scope) {
     const bool secure = IsSecure(address);
-    const std::optional<std::string> connectAddress = ConnectAddress(address, secure);
-    if (connectAddress && curl_url_set(target.get(), CURLUPART_URL, connectAddress->c_str(),
-                                       CURLU_PATH_AS_IS) != CURLUE_OK) {
-        return std::nullopt;  // no request line can be made of this path
+    const std::optional<std::string> target = ConnectAddress(address, secure);
+    const std::string block = WithDefaultHeaders(address);
+    const bool post = method == RequestMethod::Post;
+    const ByteBuffer body = post && postBytes.empty() ? ToBytes(postText) : postBytes;
+
+    TransferRequest request;
+    request.target = target.value_or("");
+    request.agent = AgentFrom(headers);
+    request.headerLines = WireLines(block, !request.agent.empty());
+    request.postBody = post ? &body : nullptr;
+    request.sharedCookies = !cookies.has_value();
+    request.followRedirects = !noRedirect;
+    request.redirectsLeft = kMaxAutomaticRedirects;
+    if (!secure) {
+        request.proxy = proxy;
     }
-    AppendDefaultHeaders(address);
-    if (method == 1 && postBytes.empty()) {
-        postBytes = ToBytes(postText);
+    CurlTransfer transfer(request, scope);
+    if (target) {
+        if (const std::optional<RequestFailure> cannot = transfer.Prepare()) {
+            failure = cannot;  // nothing was sent, and nothing else is touched
+            lastStatus = 0;
+            return std::nullopt;
+        }
+    }
+    headers = block;
+    if (post) {
+        postBytes = body;
     }
 
-    Response response;
-    if (connectAddress) {
-        Transfer transfer(std::move(easy), std::move(target));
-        SetRequest(transfer, *this, agent);
-        SetPolicy(transfer, *this, secure);
-        response = transfer.Run();
+    TransferOutcome outcome;
+    outcome.failure = RequestFailure::BadAddress;
+    if (target) {
+        outcome = RunWithHandOver(transfer, request, scope);
     }
-    if (!response.complete) {
-        response = Response{};  // a transfer cut short is no answer, whatever part of it arrived
-    }
+    failure = outcome.failure;
+    lastStatus = outcome.lastStatus;
+    Response response = KeptResponse(std::move(outcome));
     rawHeaders = response.headerBlockTooLong ? std::string() : std::move(response.headerBlock);
     ScanResponseHeaders(rawHeaders, cookies, receivedCookies, location);
     return std::move(response.body);
 }
 
-void PageRequest::AppendDefaultHeaders(const std::string& address) {
-    if (!ContainsText(headers, "Referer:")) {
-        headers += headers.empty() ? "Referer: " + address : "\r\nReferer: " + address;
+std::string PageRequest::WithDefaultHeaders(const std::string& address) const {
+    std::string block = headers;
+    if (!ContainsText(block, "Referer:")) {
+        block += block.empty() ? "Referer: " + address : "\r\nReferer: " + address;
     }
-    if (!ContainsText(headers, "Accept:")) {
-        headers += "\r\nAccept: */*";
+    if (!ContainsText(block, "Accept:")) {
+        block += "\r\nAccept: */*";
     }
-    if (!ContainsText(headers, "Accept-Language:")) {
-        headers += "\r\nAccept-Language: zh-cn";
+    if (!ContainsText(block, "Accept-Language:")) {
+        block += "\r\nAccept-Language: zh-cn";
     }
-    if (!ContainsText(headers, "Content-Type:")) {
-        headers += "\r\nContent-Type: application/x-www-form-urlencoded";
+    if (!ContainsText(block, "Content-Type:")) {
+        block += "\r\nContent-Type: application/x-www-form-urlencoded";
     }
     if (cookies && !cookies->empty()) {
-        headers += "\r\nCookie: " + *cookies;
+        block += "\r\nCookie: " + *cookies;
     }
+    return block;
 }
 
 void ScanResponseHeaders(const std::string& rawHeaders, std::optional<std::string>& cookies,

@@ -3,39 +3,51 @@
 // One HTTP or HTTPS request with the system's fixed browser-like headers, optional cookie
 // handling of its own, redirect handling and charset detection, over libcurl.
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "net/request_failure.h"
+#include "net/transfer_waiter.h"
+#include "net/transport.h"
 #include "text/byte_buffer.h"
 
 namespace varnel {
+
+struct TransferScope;
 
 // The agent string sent when the header lines carry no User-Agent line.
 inline constexpr std::string_view kDefaultAgent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; TOLVA; .NET CLR 2.0.50727; "
     ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
 
+// The request's verb, with the values callers have always passed.
+enum class RequestMethod {
+    Get = 0,   // without a body
+    Post = 1,  // with `postBytes`
+};
+
 // A page request: set the fields, call Perform(), read the body it returns and the fields it
 // rewrote. Each Perform() opens and closes its own libcurl handles; nothing survives it except
-// the fields and, when `cookies` is absent, the process's shared in-memory cookie store.
+// the fields and, when `cookies` is absent, the process's shared in-memory cookie store (see
+// net/cookie_store.h for its bounds).
 //
-// Failures are not reported: a request that cannot be made returns an empty body and leaves
-// every field as it was. A transfer that does not end with a whole response (no such host,
-// refused, reset or closed early, stalled, not HTTP, too many redirects, a redirect from https
-// to http) returns an empty body and sets the outputs as for a response without header lines,
-// even when part of the response had arrived: a body is never returned cut short.
+// Failures return an empty body; `failure` says why. A request that cannot be made (an address
+// longer than libcurl takes, libcurl not set up as the request needs) leaves every other field
+// as it was. A transfer that does not end with a whole response (no such host, refused, reset
+// or closed early, stalled or out of time, too large, not HTTP, a redirect refused, cancelled)
+// sets the outputs as for a response without header lines, with one exception: when the
+// connection ended or the time ran out after the final response's header block had arrived
+// whole, that block is the response (cookies merged, Location and raw headers reported, a "301
+// Moved" repeated) and only its body is dropped. A body is never returned cut short.
+//
+// Every request ends: the connect limit, the stall limit and one overall limit for the request
+// with its redirects and repetitions (see Transport). A body over the cap is no answer, and the
+// transfer stops as soon as it passes it, so memory never holds more. Conflicting Content-Length
+// lines make the answer no answer. Redirects and repetitions may not move inward (see
+// net/address_rules.h).
 struct PageRequest {
-    // Limits and trust of the transfer. The defaults are the product's; tests shorten them.
-    struct Transport {
-        // Time to establish the connection, TLS handshake included.
-        std::chrono::milliseconds connectTimeout{60'000};
-        // A transfer that moves no byte for this long is given up.
-        std::chrono::milliseconds stallLimit{30'000};
-        // PEM certificates trusted instead of the system's store; absent: the system's store.
-        std::optional<std::string> trustedCertificates;
-    };
+    using Transport = varnel::Transport;
 
     PageRequest() = default;
     explicit PageRequest(std::string address) : url(std::move(address)) {}
@@ -46,10 +58,10 @@ struct PageRequest {
     ByteBuffer Perform();
 
     // In: the address, "http://", "https://" or without a scheme (taken as http). Also the
-    // Referer when `headers` has none.
+    // Referer when `headers` has none. On the request line its path and query go out as given,
+    // except that space, control bytes and bytes of 0x80 and above are percent-encoded.
     std::string url;
-    // In: 0 = GET without a body; 1 = POST with `postBytes`.
-    int method = 0;
+    RequestMethod method = RequestMethod::Get;
     // In: the POST body as text, used when `postBytes` is empty.
     std::string postText;
     // In/out: cookie text, items "name=value" separated by "; ". Present (even empty): sent as a
@@ -61,8 +73,9 @@ struct PageRequest {
     std::string receivedCookies;
     // In/out: extra header lines separated by "\r\n", no line break at the end. The default
     // Referer, Accept, Accept-Language, Content-Type and Cookie lines are appended to it. A
-    // User-Agent line in any case gives the agent. A CR or LF that is not part of a "\r\n" is
-    // left out on the wire, so no text starts a header line of its own.
+    // User-Agent line in any case gives the agent, its value trimmed of blanks, and goes out as
+    // that agent. A line with an empty value goes out empty. A CR or LF that is not part of a
+    // "\r\n" is left out on the wire, so no text starts a header line of its own.
     std::string headers;
     // Out: the value of the last header line containing "Location:", else the raw header block.
     std::string location;
@@ -70,21 +83,29 @@ struct PageRequest {
     bool noRedirect = false;
     // In/out: the POST body; replaced by the bytes of `postText` when empty at POST time.
     ByteBuffer postBytes;
-    // In: proxy "host:port" for http:// addresses; https addresses and an absent proxy connect
-    // directly, whatever the environment says.
+    // In: proxy "host:port" (port 80 when none is given) for http:// addresses; https
+    // addresses, a redirect to one, and an absent proxy connect directly, whatever the
+    // environment says.
     std::optional<std::string> proxy;
     // Out: the last response's status line and header lines, each ended by "\r\n"; empty when
     // the block would be 5000 characters or more, or no response arrived.
     std::string rawHeaders;
 
+    // Out: why the request gave no answer; absent when it gave one.
+    std::optional<RequestFailure> failure;
+    // Out: the status code of the last response received, whatever became of it; 0 when none.
+    int lastStatus = 0;
+
     // In: true converts a body that declares "charset=utf-8" (in its first bytes, or in the
     // header block) from UTF-8 to GBK. False returns the body as received.
     bool convertUtf8Body = true;
     Transport transport;
+    // In: the waiting step, not owned; null blocks the calling thread in poll(2).
+    TransferWaiter* waiter = nullptr;
 
   private:
-    std::optional<ByteBuffer> RequestOnce(const std::string& address);
-    void AppendDefaultHeaders(const std::string& address);
+    std::optional<ByteBuffer> RequestOnce(const std::string& address, TransferScope& scope);
+    std::string WithDefaultHeaders(const std::string& address) const;
     ByteBuffer FinishBody(ByteBuffer body) const;
 };
 

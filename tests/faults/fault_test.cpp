@@ -171,7 +171,14 @@ std::vector<FaultCase> FaultCases() {
          [resetInBody] {
              return Scripted({{resetInBody, ServerReply::Then::Reset}});
          },
-         failed, 0},
+         // The header block arrived whole: it is the response, only the body is dropped.
+         [](const PageRequest& request, const ByteBuffer& body, const Site&) {
+             EXPECT_TRUE(body.empty());
+             const std::string head = ResponseHead(ThreeHitPage().size());
+             EXPECT_EQ(request.rawHeaders, head.substr(0, head.size() - 2));
+             EXPECT_EQ(request.failure, RequestFailure::CutShort);
+         },
+         0},
         {"AcceptsAndNeverAnswers",
          [] {
              return Scripted({{"", ServerReply::Then::Stall}});

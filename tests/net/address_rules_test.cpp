@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 // The address written as text, through a socket address as libcurl hands it over.
@@ -106,4 +106,4 @@ TEST(ConnectionGuardTest, AnOriginOnLoopbackMayGoAnywhereButUnspecified) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 StoredCookie Cookie(const std::string& host, const std::string& name, std::uint64_t age,
@@ -122,4 +122,4 @@ TEST(CookieHostTest, TheDomainAttributeElseTheAnsweringHost) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test

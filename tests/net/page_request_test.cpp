@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/request_test_support.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/refusing_port.h"
 
@@ -16,51 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kFormType = "Content-Type: application/x-www-form-urlencoded";
-
-// A request with short time limits, so that faults end quickly.
-PageRequest Request(std::string url) {
-    PageRequest request(std::move(url));
-    request.transport.connectTimeout = 2s;
-    request.transport.stallLimit = 1s;
-    return request;
-}
-
-std::string Text(const ByteBuffer& bytes) {
-    return ToText(bytes);
-}
-
-std::string HeadOf(const std::string& rawRequest) {
-    return rawRequest.substr(0, rawRequest.find("\r\n\r\n") + 4);
-}
-
-std::string BodyOf(const std::string& rawRequest) {
-    return rawRequest.substr(rawRequest.find("\r\n\r\n") + 4);
-}
-
-std::string LowerCopy(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// Lines of the request head whose name is `name`, compared without regard to case.
-std::vector<std::string> LinesNamed(const std::string& rawRequest, const std::string& name) {
-    std::vector<std::string> found;
-    const std::string head = HeadOf(rawRequest);
-    for (std::size_t from = 0, end; (end = head.find("\r\n", from)) != std::string::npos;
-         from = end + 2) {
-        const std::string line = head.substr(from, end - from);
-        if (LowerCopy(line).starts_with(LowerCopy(name) + ":")) {
-            found.push_back(line);
-        }
-    }
-    return found;
-}
-
-ServerReply Ok(std::string_view body, std::string_view headerLines = "") {
-    return LoopbackServer::Reply(200, "OK", headerLines, body);
-}
+// The agent the program presents itself with, written out as the system's own text.
+constexpr std::string_view kAgent =
+    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; TOLVA; .NET CLR 2.0.50727; .NET CLR "
+    "3.0.04506.648; .NET CLR 3.5.21022)";
 
 TEST(PageRequestWireTest, AnAddressAloneSendsExactlyTheFixedRequest) {
     LoopbackServer server({Ok("hello")});
@@ -73,7 +33,7 @@ TEST(PageRequestWireTest, AnAddressAloneSendsExactlyTheFixedRequest) {
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0],
               "GET /a?b=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                  "\r\nUser-Agent: " + std::string(kDefaultAgent) + "\r\n" + block + "\r\n\r\n");
+                  "\r\nUser-Agent: " + std::string(kAgent) + "\r\n" + block + "\r\n\r\n");
     EXPECT_EQ(request.headers, block);
     EXPECT_EQ(request.rawHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n");
     EXPECT_EQ(request.location, request.rawHeaders);
@@ -120,14 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
                    "Referer: http://r.example/\r\nAccept-Language: en\r\nContent-Type: "
                    "text/plain\r\nAccept: */*"},
         HeaderCase{"ExtraLine", "X-Extra: 1",
-                   "X-Extra: 1\r\nReferer: $URL\r\nAccept: */*" + kLanguageAndType}),
+                   "X-Extra: 1\r\nReferer: $URL\r\nAccept: */*" + kLanguageAndType},
+        // A line with an empty value goes out as it is, empty.
+        HeaderCase{"EmptyValue",
+                   "X-Empty:", "X-Empty:\r\nReferer: $URL\r\nAccept: */*" + kLanguageAndType},
+        HeaderCase{"EmptyAccept", "Accept:", "Accept:\r\nReferer: $URL" + kLanguageAndType}),
     [](const testing::TestParamInfo<HeaderCase>& param) { return param.param.name; });
 
 TEST(PageRequestWireTest, ThePathGoesOutAsItIs) {
     LoopbackServer server({Ok("x")});
     Request(server.Address("/x/../y/./z?q=%41&r=\xD6\xD0")).Perform();
     ASSERT_EQ(server.RequestCount(), 1u);
-    EXPECT_TRUE(server.Requests()[0].starts_with("GET /x/../y/./z?q=%41&r=\xD6\xD0 HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.Requests()[0].starts_with("GET /x/../y/./z?q=%41&r=%D6%D0 HTTP/1.1\r\n"));
+}
+
+TEST(PageRequestWireTest, WhatARequestLineCannotCarryIsPercentEncoded) {
+    const struct {
+        std::string path;
+        std::string sent;
+    } cases[] = {
+        {"/with space", "/with%20space"},
+        {"/p?q=a b&r=%41", "/p?q=a%20b&r=%41"},
+        {"/\xD6\xD0/x?q=\xD6\xD0", "/%D6%D0/x?q=%D6%D0"},
+        {"/tab\there?bell=\x07&del=\x7F", "/tab%09here?bell=%07&del=%7F"},
+        {"/<\"{}|\\^`>?[]", "/<\"{}|\\^`>?[]"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server({Ok("x")});
+        PageRequest request = Request(server.Address(c.path));
+        EXPECT_EQ(Text(request.Perform()), "x") << c.path;
+        ASSERT_EQ(server.RequestCount(), 1u) << c.path;
+        EXPECT_TRUE(server.Requests()[0].starts_with("GET " + c.sent + " HTTP/1.1\r\n"))
+            << server.Requests()[0].substr(0, server.Requests()[0].find("\r\n"));
+        EXPECT_TRUE(request.headers.starts_with("Referer: " + server.Address(c.path) + "\r\n"))
+            << "the Referer is the address as given";
+    }
 }
 
 TEST(PageRequestWireTest, AStrayLineBreakStartsNoHeaderLineOfItsOwn) {
@@ -143,16 +130,17 @@ TEST(PageRequestWireTest, AStrayLineBreakStartsNoHeaderLineOfItsOwn) {
 }
 
 TEST(PageRequestAgentTest, AUserAgentLineInAnyCaseGivesTheAgent) {
-    for (const std::string line : {"uSeR-aGeNt:  Agent 7 ", "User-Agent:Agent 7"}) {
+    for (const std::string line :
+         {"uSeR-aGeNt:  Agent 7 ", "User-Agent:Agent 7", "User-Agent:\xA1\xA1 Agent 7\xA1\xA1",
+          "USER-AGENT: Agent 7  "}) {
         LoopbackServer server({Ok("x")});
         PageRequest request = Request(server.Address("/"));
         request.headers = "X-First: 1\r\n" + line;
         request.Perform();
         ASSERT_EQ(server.RequestCount(), 1u);
-        const std::vector<std::string> agents = LinesNamed(server.Requests()[0], "User-Agent");
-        ASSERT_EQ(agents.size(), 1u) << line;
-        EXPECT_EQ(agents[0].substr(agents[0].find(':') + 1).find_first_not_of(' '),
-                  agents[0].substr(agents[0].find(':') + 1).find("Agent 7"));
+        EXPECT_EQ(LinesNamed(server.Requests()[0], "User-Agent"),
+                  std::vector<std::string>{"User-Agent: Agent 7"})
+            << line;
         EXPECT_TRUE(request.headers.starts_with("X-First: 1\r\n" + line + "\r\nReferer: "));
     }
 }
@@ -164,13 +152,13 @@ TEST(PageRequestAgentTest, WithoutAUserAgentLineTheFixedAgentIsSent) {
     request.Perform();
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(LinesNamed(server.Requests()[0], "User-Agent"),
-              std::vector<std::string>{"User-Agent: " + std::string(kDefaultAgent)});
+              std::vector<std::string>{"User-Agent: " + std::string(kAgent)});
 }
 
 TEST(PageRequestPostTest, SendsPostTextWhenThereAreNoPostBytes) {
     LoopbackServer server({Ok("posted")});
     PageRequest request = Request(server.Address("/form"));
-    request.method = 1;
+    request.method = RequestMethod::Post;
     request.postText = "a=1&b=2";
     EXPECT_EQ(Text(request.Perform()), "posted");
     ASSERT_EQ(server.RequestCount(), 1u);
@@ -182,10 +170,30 @@ TEST(PageRequestPostTest, SendsPostTextWhenThereAreNoPostBytes) {
     EXPECT_EQ(request.postBytes, ToBytes("a=1&b=2"));
 }
 
+TEST(PageRequestPostTest, TheCallersContentTypeReplacesTheDefault) {
+    for (const std::string line : {"Content-Type: text/plain", "Content-Type:"}) {
+        LoopbackServer server({Ok("posted")});
+        PageRequest request = Request(server.Address("/form"));
+        request.method = RequestMethod::Post;
+        request.postText = "a=1";
+        request.headers = line;
+        request.Perform();
+        ASSERT_EQ(server.RequestCount(), 1u);
+        EXPECT_EQ(LinesNamed(server.Requests()[0], "Content-Type"), std::vector<std::string>{line});
+        EXPECT_EQ(BodyOf(server.Requests()[0]), "a=1");
+    }
+}
+
+TEST(PageRequestPostTest, TheMethodKeepsItsValues) {
+    static_assert(static_cast<int>(RequestMethod::Get) == 0);
+    static_assert(static_cast<int>(RequestMethod::Post) == 1);
+    EXPECT_EQ(PageRequest().method, RequestMethod::Get);
+}
+
 TEST(PageRequestPostTest, SendsPostBytesAsTheyAre) {
     LoopbackServer server({Ok("posted")});
     PageRequest request = Request(server.Address("/form"));
-    request.method = 1;
+    request.method = RequestMethod::Post;
     request.postText = "ignored";
     request.postBytes = ByteBuffer{'a', 0, 0xFF, 'b'};
     request.Perform();
@@ -198,7 +206,7 @@ TEST(PageRequestPostTest, SendsPostBytesAsTheyAre) {
 TEST(PageRequestPostTest, ALargeBodyGoesWithoutExpect) {
     LoopbackServer server({Ok("posted")});
     PageRequest request = Request(server.Address("/big"));
-    request.method = 1;
+    request.method = RequestMethod::Post;
     request.postText = std::string(2 << 20, 'z');
     EXPECT_EQ(Text(request.Perform()), "posted");
     ASSERT_EQ(server.RequestCount(), 1u);
@@ -498,25 +506,65 @@ TEST_P(PageRequestFaultTest, GivesAnEmptyBody) {
     EXPECT_EQ(request.location, "");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageRequestFaultTest,
+    testing::Values(
+        FaultCase{"ResetInTheHeaders",
+                  {"HTTP/1.1 200 OK\r\nSet-Cookie: r=1\r\nContent-Ty", ServerReply::Then::Reset}},
+        FaultCase{"ClosedInTheHeaders", {"HTTP/1.1 200 OK\r\nSet-Cookie: r=1\r\n"}},
+        FaultCase{"StallInTheHeaders",
+                  {"HTTP/1.1 200 OK\r\nSet-Cookie: r=1\r\n", ServerReply::Then::Stall}},
+        FaultCase{"InterimAnswerOnly",
+                  {"HTTP/1.1 100 Continue\r\nSet-Cookie: r=1\r\n\r\n", ServerReply::Then::Reset}},
+        FaultCase{"StallBeforeAnswer", {"", ServerReply::Then::Stall}},
+        FaultCase{"ResetBeforeAnswer", {"", ServerReply::Then::Reset}},
+        FaultCase{"ClosedWithoutAnswer", {""}},
+        FaultCase{"NotHttp", {"FOO 200 OK\r\nContent-Length: 2\r\n\r\nhi"}},
+        FaultCase{"Garbage", {"\x01\x02\x03\r\n\r\n"}}),
+    [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
 const std::string kPartialHead =
     "HTTP/1.1 200 OK\r\nSet-Cookie: r=1; path=/\r\nContent-Length: 100000\r\n\r\n";
 
+class PageRequestCutShortTest : public testing::TestWithParam<FaultCase> {};
+
+// The body is dropped, but a header block that arrived whole is the response.
+TEST_P(PageRequestCutShortTest, AWholeHeaderBlockIsAResponse) {
+    LoopbackServer server({GetParam().reply});
+    PageRequest request = Request(server.Address("/f"));
+    request.cookies = "k=v";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Text(request.Perform()), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(request.rawHeaders,
+              "HTTP/1.1 200 OK\r\nSet-Cookie: r=1; path=/\r\nContent-Length: 100000\r\n");
+    EXPECT_EQ(request.receivedCookies, "r=1;");
+    EXPECT_EQ(request.cookies, "r=1; k=v");
+    EXPECT_EQ(request.location, request.rawHeaders);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PageRequestFaultTest,
+    Cases, PageRequestCutShortTest,
     testing::Values(FaultCase{"ResetMidBody",
                               {kPartialHead + std::string(1000, 'b'), ServerReply::Then::Reset}},
-                    FaultCase{"ResetInTheHeaders",
-                              {"HTTP/1.1 200 OK\r\nSet-Cookie: r=1\r\nContent-Ty",
-                               ServerReply::Then::Reset}},
                     FaultCase{"ClosedMidBody", {kPartialHead + std::string(1000, 'b')}},
                     FaultCase{"StallMidBody",
                               {kPartialHead + std::string(1000, 'b'), ServerReply::Then::Stall}},
-                    FaultCase{"StallBeforeAnswer", {"", ServerReply::Then::Stall}},
-                    FaultCase{"ResetBeforeAnswer", {"", ServerReply::Then::Reset}},
-                    FaultCase{"ClosedWithoutAnswer", {""}},
-                    FaultCase{"NotHttp", {"FOO 200 OK\r\nContent-Length: 2\r\n\r\nhi"}},
-                    FaultCase{"Garbage", {"\x01\x02\x03\r\n\r\n"}}),
+                    FaultCase{"ClosedRightAfterTheHeaders", {kPartialHead}}),
     [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+TEST(PageRequestCutShortTest, ACutShort301IsRepeated) {
+    LoopbackServer target({Ok("arrived")});
+    const std::string bare = "http://127.0.0.1:" + std::to_string(target.Port());
+    LoopbackServer origin({ServerReply{"HTTP/1.1 301 Moved Permanently\r\nLocation: " + bare +
+                                           "\r\nContent-Length: 500\r\n\r\nonly part",
+                                       ServerReply::Then::Reset}});
+    PageRequest request = Request(origin.Address("/a?b=1"));
+    request.noRedirect = true;
+    EXPECT_EQ(Text(request.Perform()), "arrived");
+    ASSERT_EQ(target.RequestCount(), 1u);
+    EXPECT_TRUE(target.Requests()[0].starts_with("GET /a?b=1 HTTP/1.1\r\n"));
+}
 
 TEST(PageRequestStallTest, ABodyThatKeepsMovingIsReadWhole) {
     ServerReply trickling = Ok("abcdef");
@@ -545,14 +593,17 @@ TEST(PageRequestUnreachableTest, UnresolvableAndRefusedGiveEmptyOutputs) {
 
 TEST(PageRequestUnreachableTest, ARequestThatCannotBeMadeLeavesEveryFieldAlone) {
     LoopbackServer server({Ok("x")});
-    PageRequest request = Request(server.Address("/with space"));
+    PageRequest request = Request(server.Address("/" + std::string(8'000'001, 'p')));
     request.headers = "X: 1";
     request.receivedCookies = "keep";
     request.location = "keep";
     request.rawHeaders = "keep";
     request.cookies = "a = 1";
+    request.method = RequestMethod::Post;
+    request.postText = "not taken";
     EXPECT_EQ(Text(request.Perform()), "");
     EXPECT_EQ(request.headers, "X: 1");
+    EXPECT_TRUE(request.postBytes.empty());
     EXPECT_EQ(request.receivedCookies, "keep");
     EXPECT_EQ(request.location, "keep");
     EXPECT_EQ(request.rawHeaders, "keep");
@@ -655,6 +706,26 @@ TEST_F(PageRequestTlsTest, AProxyIsNotUsedForHttps) {
     request.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
     EXPECT_EQ(Text(request.Perform()), "secure");
     EXPECT_EQ(proxy.RequestCount(), 0u);
+}
+
+TEST_F(PageRequestTlsTest, ARedirectToHttpsLeavesTheProxy) {
+    LoopbackServer secure({Ok("secure")}, authority_.Issue("127.0.0.1"));
+    LoopbackServer proxy({LoopbackServer::Reply(
+        302, "Found", "Location: " + secure.Address("/s?x=1") + "\r\n", "")});
+    PageRequest request = Trusting("http://varnel-proxied.invalid/p");
+    request.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
+    request.headers = "Cookie: own=1";
+    EXPECT_EQ(Text(request.Perform()), "secure");
+    ASSERT_EQ(proxy.RequestCount(), 1u);
+    EXPECT_TRUE(
+        proxy.Requests()[0].starts_with("GET http://varnel-proxied.invalid/p HTTP/1.1\r\n"));
+    ASSERT_EQ(secure.RequestCount(), 1u);
+    const std::string sent = secure.Requests()[0];
+    EXPECT_TRUE(sent.starts_with("GET /s?x=1 HTTP/1.1\r\n"));
+    EXPECT_EQ(LinesNamed(sent, "Referer"),
+              std::vector<std::string>{"Referer: http://varnel-proxied.invalid/p"});
+    EXPECT_TRUE(LinesNamed(sent, "Cookie").empty()) << "a Cookie line stays with its own site";
+    EXPECT_TRUE(request.rawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST_F(PageRequestTlsTest, AStalledHandshakeEndsAtTheConnectLimit) {

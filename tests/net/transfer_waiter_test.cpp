@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace varnel {
+namespace varnel::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -69,4 +69,4 @@ TEST(PollWaiterTest, AForgottenSocketWakesNothing) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::test
