@@ -170,43 +170,74 @@ class Connection {
         }
         return request;
     }
-    void Write(std::string_view bytes) {
+    // False when the bytes could not all be sent.
+    bool Write(std::string_view bytes) {
         while (!bytes.empty()) {
             const long sent = ssl_ != nullptr
                                   ? SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()))
                                   : send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
             if (sent <= 0) {
-                return;
+                return false;
             }
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
+        return true;
     }
     // Everything before `from` at once, then the rest one byte at a time, `pause` apart.
-    void Trickle(std::string_view bytes, std::size_t from, std::chrono::milliseconds pause) {
+    // True when the client gave up before the last byte.
+    bool Trickle(std::string_view bytes, std::size_t from, std::chrono::milliseconds pause) {
         Write(bytes.substr(0, from));
         for (std::size_t i = from; i < bytes.size(); ++i) {
             pollfd wake = {wake_, POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(pause.count())) > 0) {
+                return false;
+            }
+            if (!Write(bytes.substr(i, 1))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Everything of `pieces`, each whole, `pause` before each.
+    void SendPieces(const std::vector<std::string>& pieces, std::chrono::milliseconds pause) {
+        for (const std::string& piece : pieces) {
+            pollfd wake = {wake_, POLLIN, 0};
+            if (poll(&wake, 1, static_cast<int>(pause.count())) > 0) {
                 return;
             }
-            Write(bytes.substr(i, 1));
+            Write(piece);
         }
     }
-    void Stall() {
+    // True when the client gave up, false when the server stops or the stall has gone on long.
+    bool Stall() {
         const auto until = std::chrono::steady_clock::now() + kLongestStall;
         while (std::chrono::steady_clock::now() < until) {
             if (!WaitReadable(fd_, wake_, 100ms)) {
                 pollfd wake = {wake_, POLLIN, 0};
                 if (poll(&wake, 1, 0) > 0) {
-                    return;
+                    return false;
                 }
                 continue;
             }
             char buffer[4096];
             if (recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
-                return;  // the client gave up
+                return true;
             }
         }
+        return false;
+    }
+    // Sends `bytes` over and over; true when the client gave up, false when the server stops.
+    bool SendEndlessly(std::string_view bytes) {
+        while (!bytes.empty()) {
+            pollfd wake = {wake_, POLLIN, 0};
+            if (poll(&wake, 1, 0) > 0) {
+                return false;
+            }
+            if (!Write(bytes)) {
+                return true;
+            }
+        }
+        return false;
     }
     void Reset() {
         const linger abort{1, 0};
@@ -227,27 +258,29 @@ class Connection {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(ServerHandler handler, std::optional<TlsIdentity> tls)
-    : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(ServerHandler handler, std::optional<TlsIdentity> tls,
+                               const ListenAddress& at)
+    : handler_(std::move(handler)), listener_(at.host, at.port) {
     std::signal(SIGPIPE, SIG_IGN);
     if (tls) {
         tls_ = std::make_unique<Tls>(*tls);
     }
     wake_ = eventfd(0, EFD_CLOEXEC);
     if (wake_ < 0 || listen(listener_.Fd(), 64) != 0) {
-        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+        throw std::runtime_error("test server: cannot listen on " + at.host);
     }
     thread_ = std::thread([this] { Serve(); });
 }
 
-LoopbackServer::LoopbackServer(std::vector<ServerReply> replies, std::optional<TlsIdentity> tls)
+LoopbackServer::LoopbackServer(std::vector<ServerReply> replies, std::optional<TlsIdentity> tls,
+                               const ListenAddress& at)
     : LoopbackServer(
           [replies = std::move(replies), next = std::size_t{0}](const std::string&) mutable {
               const ServerReply& reply = replies.at(std::min(next, replies.size() - 1));
               ++next;
               return reply;
           },
-          std::move(tls)) {}
+          std::move(tls), at) {}
 
 LoopbackServer::~LoopbackServer() {
     stopping_ = true;
@@ -258,8 +291,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::Address(std::string_view path) const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port()) +
-           std::string(path);
+    return std::string(tls_ ? "https" : "http") + "://" + listener_.Host() + ":" +
+           std::to_string(Port()) + std::string(path);
 }
 
 std::vector<std::string> LoopbackServer::Requests() const {
@@ -270,6 +303,22 @@ std::vector<std::string> LoopbackServer::Requests() const {
 std::size_t LoopbackServer::RequestCount() const {
     std::lock_guard lock(mutex_);
     return requests_.size();
+}
+
+std::size_t LoopbackServer::HangUps() const {
+    std::lock_guard lock(mutex_);
+    return hangUps_;
+}
+
+bool LoopbackServer::AwaitHangUps(std::size_t count, std::chrono::milliseconds patience) const {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (HangUps() < count) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
 }
 
 std::string LoopbackServer::Response(int status, std::string_view reason,
@@ -318,11 +367,13 @@ void LoopbackServer::Answer(int client) {
         requests_.push_back(request);
     }
     const ServerReply reply = handler_(request);
+    bool hungUp = false;
     if (reply.trickle.count() == 0) {
         connection.Write(reply.bytes);
     } else {
-        connection.Trickle(reply.bytes, TrickleStart(reply), reply.trickle);
+        hungUp = connection.Trickle(reply.bytes, TrickleStart(reply), reply.trickle);
     }
+    connection.SendPieces(reply.pieces, reply.piecePause);
     switch (reply.then) {
         case ServerReply::Then::Close:
             connection.CloseOrderly();
@@ -331,8 +382,15 @@ void LoopbackServer::Answer(int client) {
             connection.Reset();
             break;
         case ServerReply::Then::Stall:
-            connection.Stall();
+            hungUp = hungUp || connection.Stall();
             break;
+        case ServerReply::Then::Endless:
+            hungUp = hungUp || connection.SendEndlessly(reply.endless);
+            break;
+    }
+    if (hungUp) {
+        std::lock_guard lock(mutex_);
+        ++hangUps_;
     }
 }
 

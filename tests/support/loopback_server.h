@@ -1,8 +1,9 @@
 #pragma once
 
-// A small HTTP test server on 127.0.0.1 with an ephemeral port. One thread accepts connections
-// one after the other; each connection carries one request, whose raw bytes are recorded, and
-// is answered by the handler's scripted reply, sent byte for byte. Plain TCP or TLS.
+// A small HTTP test server on 127.0.0.1 (or another loopback address) with an ephemeral port (or
+// a given one). One thread accepts connections one after the other; each connection carries one
+// request, whose raw bytes are recorded, and is answered by the handler's scripted reply, sent
+// byte for byte. Plain TCP or TLS.
 
 #include <atomic>
 #include <chrono>
@@ -22,9 +23,10 @@ namespace varnel::test {
 struct ServerReply {
     // What happens after the bytes are sent.
     enum class Then {
-        Close,  // an orderly close: the end of a close-delimited body
-        Reset,  // a TCP reset
-        Stall,  // nothing more until the client gives up or the server stops
+        Close,    // an orderly close: the end of a close-delimited body
+        Reset,    // a TCP reset
+        Stall,    // nothing more until the client gives up or the server stops
+        Endless,  // `endless` again and again until the client gives up or the server stops
     };
     std::string bytes;
     Then then = Then::Close;
@@ -32,6 +34,17 @@ struct ServerReply {
     std::chrono::milliseconds trickle{0};
     // With `trickle`: only this many of the last bytes go one at a time, all before them at once.
     std::optional<std::size_t> trickledTail = std::nullopt;
+    // After `bytes`: each piece whole, `piecePause` before each.
+    std::vector<std::string> pieces = {};
+    std::chrono::milliseconds piecePause{0};
+    // With Then::Endless: what is sent over and over.
+    std::string endless = {};
+};
+
+// Where a server listens: an address of 127/8 and a port, 0 for one the system picks.
+struct ListenAddress {
+    std::string host = "127.0.0.1";
+    int port = 0;
 };
 
 // Gets the raw request (header block and body), gives the reply.
@@ -45,20 +58,29 @@ struct TlsIdentity {
 
 class LoopbackServer {
   public:
-    explicit LoopbackServer(ServerHandler handler, std::optional<TlsIdentity> tls = std::nullopt);
+    // Throws std::runtime_error when it cannot listen at `at`.
+    explicit LoopbackServer(ServerHandler handler, std::optional<TlsIdentity> tls = std::nullopt,
+                            const ListenAddress& at = {});
     // Answers the n-th connection with replies[n], the last reply once they run out.
     explicit LoopbackServer(std::vector<ServerReply> replies,
-                            std::optional<TlsIdentity> tls = std::nullopt);
+                            std::optional<TlsIdentity> tls = std::nullopt,
+                            const ListenAddress& at = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int Port() const { return listener_.Port(); }
-    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
+    // "http://<host>:<port>" (https with TLS) followed by `path`.
     std::string Address(std::string_view path = "/") const;
     // The raw bytes of each request received so far, in order.
     std::vector<std::string> Requests() const;
     std::size_t RequestCount() const;
+    // How many connections the client closed while the server trickled, stalled or went on
+    // sending.
+    std::size_t HangUps() const;
+    // Waits until `count` connections have been closed so; false when `patience` ran out first.
+    bool AwaitHangUps(std::size_t count,
+                      std::chrono::milliseconds patience = std::chrono::seconds(5)) const;
 
     // A complete response: status line, `headerLines` (each ended by "\r\n"), a Content-Length
     // line and the body.
@@ -79,6 +101,7 @@ class LoopbackServer {
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::size_t hangUps_ = 0;
     std::thread thread_;
 };
 
