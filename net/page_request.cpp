@@ -179,6 +179,8 @@ ByteBuffer PageRequest::Perform() {
     TransferScope scope{transport, waiter != nullptr ? *waiter : blocking,
                         std::chrono::steady_clock::now() + transport.overallLimit,
                         ConnectionGuard(transport.zoneOf)};
+    failure.reset();
+    lastStatus = 0;
     std::string address = url;
     for (int repeats = 0;; ++repeats) {
         std::optional<ByteBuffer> body = RequestOnce(address, scope);
@@ -216,7 +218,6 @@ std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address,
     if (target) {
         if (const std::optional<RequestFailure> cannot = transfer.Prepare()) {
             failure = cannot;  // nothing was sent, and nothing else is touched
-            lastStatus = 0;
             return std::nullopt;
         }
     }
@@ -231,7 +232,9 @@ std::optional<ByteBuffer> PageRequest::RequestOnce(const std::string& address,
         outcome = RunWithHandOver(transfer, request, scope);
     }
     failure = outcome.failure;
-    lastStatus = outcome.lastStatus;
+    if (outcome.lastStatus != 0) {
+        lastStatus = outcome.lastStatus;  // else the answer that led here stays the last one
+    }
     Response response = KeptResponse(std::move(outcome));
     rawHeaders = response.headerBlockTooLong ? std::string() : std::move(response.headerBlock);
     ScanResponseHeaders(rawHeaders, cookies, receivedCookies, location);

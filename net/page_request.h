@@ -93,7 +93,8 @@ struct PageRequest {
 
     // Out: why the request gave no answer; absent when it gave one.
     std::optional<RequestFailure> failure;
-    // Out: the status code of the last response received, whatever became of it; 0 when none.
+    // Out: the status code of the last response received, a redirect or "301 Moved" that led
+    // to a failed request included, whatever became of it; 0 when none.
     int lastStatus = 0;
 
     // In: true converts a body that declares "charset=utf-8" (in its first bytes, or in the

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -619,6 +621,22 @@ TEST(PageRequestProxyTest, HttpGoesThroughAPresentProxy) {
     ASSERT_EQ(proxy.RequestCount(), 1u);
     EXPECT_TRUE(
         proxy.Requests()[0].starts_with("GET http://varnel-proxied.invalid/p?q=1 HTTP/1.1\r\n"));
+}
+
+TEST(PageRequestProxyTest, AProxyWithoutAPortIsOnPort80) {
+    std::unique_ptr<LoopbackServer> proxy;
+    try {
+        proxy = std::make_unique<LoopbackServer>(std::vector<ServerReply>{Ok("from port 80")},
+                                                 std::nullopt, ListenAddress{"127.80.0.1", 80});
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "port 80 cannot be bound here (it needs root): " << error.what();
+    }
+    PageRequest request = Request("http://varnel-proxied.invalid/p");
+    request.proxy = "127.80.0.1";
+    EXPECT_EQ(Text(request.Perform()), "from port 80");
+    ASSERT_EQ(proxy->RequestCount(), 1u);
+    EXPECT_TRUE(
+        proxy->Requests()[0].starts_with("GET http://varnel-proxied.invalid/p HTTP/1.1\r\n"));
 }
 
 TEST(PageRequestProxyTest, AnAbsentProxyIgnoresTheEnvironment) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/address_rules.h"
 #include "net/page_request.h"
 #include "tests/net/request_test_support.h"
 #include "tests/support/loopback_server.h"
@@ -68,6 +69,40 @@ TEST(OverallLimitTest, RepetitionsOfA301ShareOneLimit) {
     EXPECT_EQ(request.failure, RequestFailure::NoAnswerInTime);
 }
 
+TEST(StallLimitTest, AHeaderBlockThatKeepsMovingIsReadWhole) {
+    ServerReply dripping{LoopbackServer::Response(200, "OK", "", "whole")};
+    dripping.trickle = 50ms;  // about 2 s in all, the header block one byte at a time
+    dripping.trickledTail = dripping.bytes.size();
+    LoopbackServer server({dripping});
+    PageRequest request = Request(server.Address("/slow-head"));
+    request.transport.stallLimit = 400ms;
+    EXPECT_EQ(Text(request.Perform()), "whole");
+    EXPECT_FALSE(request.failure.has_value());
+}
+
+TEST(StallLimitTest, InterimAnswersCountAsMovement) {
+    ServerReply interim{""};
+    interim.pieces = std::vector<std::string>(6, "HTTP/1.1 100 Continue\r\n\r\n");
+    interim.pieces.push_back(LoopbackServer::Response(200, "OK", "", "at last"));
+    interim.piecePause = 250ms;  // 1.75 s in all
+    LoopbackServer server({interim});
+    PageRequest request = Request(server.Address("/interim"));
+    request.transport.stallLimit = 400ms;
+    EXPECT_EQ(Text(request.Perform()), "at last");
+    EXPECT_EQ(request.rawHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n");
+}
+
+TEST(StallLimitTest, AStalledHeaderBlockStillEnds) {
+    LoopbackServer server({ServerReply{"HTTP/1.1 200 OK\r\nX-Half: ", ServerReply::Then::Stall}});
+    PageRequest request = Request(server.Address("/half"));
+    request.transport.stallLimit = 300ms;
+    const auto started = Clock::now();
+    EXPECT_TRUE(request.Perform().empty());
+    EXPECT_LT(Clock::now() - started, 2s);
+    EXPECT_EQ(request.failure, RequestFailure::NoAnswerInTime);
+    EXPECT_TRUE(server.AwaitHangUps(1)) << "the request closed its connection";
+}
+
 struct CapCase {
     const char* name;
     std::string reply;
@@ -101,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"Chunked", kCookieAndType + "Transfer-Encoding: chunked\r\n\r\n40001\r\n" +
                                std::string(kSmallCap + 1, 'b') + "\r\n0\r\n\r\n"}),
     [](const testing::TestParamInfo<CapCase>& param) { return param.param.name; });
+
+TEST(BodyCapTest, AnEndlessBodyIsStoppedAtTheCap) {
+    ServerReply endless{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n",
+                        ServerReply::Then::Endless};
+    endless.endless = std::string(64 * 1024, 'e');
+    LoopbackServer server({endless});
+    PageRequest request = Request(server.Address("/endless"));
+    request.transport.bodyCap = 4 << 20;
+    const auto started = Clock::now();
+    EXPECT_TRUE(request.Perform().empty());
+    EXPECT_LT(Clock::now() - started, 5s);
+    EXPECT_EQ(request.failure, RequestFailure::TooLarge);
+    EXPECT_TRUE(server.AwaitHangUps(1)) << "the transfer was stopped, not read to an end";
+}
 
 TEST(BodyCapTest, ABodyOfExactlyTheCapIsKept) {
     LoopbackServer server({Ok(std::string(kSmallCap, 'b')),
@@ -168,6 +217,94 @@ TEST(RedirectRuleTest, AnUnspecifiedAddressIsNeverConnectedTo) {
     EXPECT_EQ(direct.failure, RequestFailure::BadAddress);
     EXPECT_EQ(server.RequestCount(), 0u);
 }
+
+// A redirect from a server at `origin.host` to one at `target.host`, each address playing the
+// zone its case gives it.
+struct Place {
+    std::string host;
+    AddressZone plays;
+};
+
+struct RedirectCase {
+    const char* name;
+    Place origin;
+    Place target;
+    bool allowed;
+    // The host named in the Location line, when it is not the target's address.
+    std::string locationHost = "";
+    bool repetition = false;  // a "301 Moved" repeated by the routine, not followed by libcurl
+};
+
+class RedirectRuleTableTest : public testing::TestWithParam<RedirectCase> {};
+
+TEST_P(RedirectRuleTableTest, ARedirectMayNotMoveInward) {
+    const RedirectCase& c = GetParam();
+    LoopbackServer target({Ok("inner service")}, std::nullopt, ListenAddress{c.target.host});
+    const std::string named = c.locationHost.empty() ? c.target.host : c.locationHost;
+    const std::string location = "http://" + named + ":" + std::to_string(target.Port());
+    LoopbackServer origin(
+        {c.repetition
+             ? LoopbackServer::Reply(301, "Moved Permanently", "Location: " + location + "\r\n", "")
+             : LoopbackServer::Reply(302, "Found", "Location: " + location + "/p\r\n", "")},
+        std::nullopt, ListenAddress{c.origin.host});
+    PageRequest request = Request(origin.Address("/p"));
+    request.noRedirect = c.repetition;
+    request.transport.zoneOf = [c](const IpAddress& address) {
+        for (const Place& place : {c.origin, c.target}) {
+            if (address.family == IpAddress::Family::V4 &&
+                std::to_string(address.bytes[0]) + "." + std::to_string(address.bytes[1]) + "." +
+                        std::to_string(address.bytes[2]) + "." + std::to_string(address.bytes[3]) ==
+                    place.host) {
+                return place.plays;
+            }
+        }
+        return ZoneOf(address);
+    };
+    const ByteBuffer body = request.Perform();
+    if (c.allowed) {
+        EXPECT_EQ(Text(body), "inner service");
+        EXPECT_EQ(target.RequestCount(), 1u);
+        EXPECT_FALSE(request.failure.has_value());
+    } else {
+        ExpectNoAnswer(request, body);
+        EXPECT_EQ(target.RequestCount(), 0u) << "the inner service was never reached";
+        EXPECT_EQ(request.failure, RequestFailure::RedirectRefused);
+        EXPECT_EQ(request.lastStatus, c.repetition ? 301 : 302);
+    }
+    EXPECT_EQ(origin.RequestCount(), 1u);
+}
+
+using enum AddressZone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedirectRuleTableTest,
+    testing::Values(
+        RedirectCase{"PublicToLoopback", {"127.0.0.1", Public}, {"127.0.0.2", Loopback}, false},
+        RedirectCase{"PublicToPrivate", {"127.0.0.1", Public}, {"127.0.0.2", Private}, false},
+        RedirectCase{"PublicToLinkLocal", {"127.0.0.1", Public}, {"127.0.0.2", LinkLocal}, false},
+        RedirectCase{"PrivateToLoopback", {"127.0.0.1", Private}, {"127.0.0.2", Loopback}, false},
+        RedirectCase{
+            "LinkLocalToLoopback", {"127.0.0.1", LinkLocal}, {"127.0.0.2", Loopback}, false},
+        RedirectCase{"PublicToPublic", {"127.0.0.1", Public}, {"127.0.0.2", Public}, true},
+        RedirectCase{"PrivateToPublic", {"127.0.0.1", Private}, {"127.0.0.2", Public}, true},
+        RedirectCase{"PrivateToPrivate", {"127.0.0.1", Private}, {"127.0.0.2", Private}, true},
+        RedirectCase{"PrivateToLinkLocal", {"127.0.0.1", Private}, {"127.0.0.2", LinkLocal}, true},
+        RedirectCase{"LoopbackToLoopback", {"127.0.0.1", Loopback}, {"127.0.0.2", Loopback}, true},
+        RedirectCase{"LoopbackToPrivate", {"127.0.0.1", Loopback}, {"127.0.0.2", Private}, true},
+        RedirectCase{"ANameThatResolvesInward",
+                     {"127.0.0.2", Public},
+                     {"127.0.0.1", Loopback},
+                     false,
+                     "inward.localhost"},
+        RedirectCase{
+            "ARepetitionInward", {"127.0.0.1", Public}, {"127.0.0.2", Loopback}, false, "", true},
+        RedirectCase{"ARepetitionBetweenLoopbackAddresses",
+                     {"127.0.0.1", Loopback},
+                     {"127.0.0.2", Loopback},
+                     true,
+                     "",
+                     true}),
+    [](const testing::TestParamInfo<RedirectCase>& param) { return param.param.name; });
 
 // Cookies of a host of their own under the "localhost" names that libcurl resolves to loopback,
 // so that no other test's cookies share it.

@@ -93,6 +93,8 @@ struct AbandonCase {
     ServerReply reply;
     bool secure;
     int abandonOnWait;
+    // The server is in the middle of its answer and sees the client close the connection.
+    bool closeSeen;
 };
 
 class CancelTest : public testing::TestWithParam<AbandonCase> {
@@ -121,6 +123,9 @@ TEST_P(CancelTest, AnAbandonedTransferEndsAtOnce) {
     EXPECT_EQ(request.rawHeaders, "");
     EXPECT_EQ(request.cookies, "k=v");
     EXPECT_TRUE(waiter.Watched().empty());
+    if (c.closeSeen) {
+        EXPECT_TRUE(server.AwaitHangUps(1)) << "the server sees the connection closed";
+    }
 }
 
 ServerReply Trickled(std::string body) {
@@ -131,11 +136,12 @@ ServerReply Trickled(std::string body) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CancelTest,
-    testing::Values(AbandonCase{"BeforeAnyWait", Ok("x"), false, 1},
-                    AbandonCase{"WaitingForTheAnswer", {"", ServerReply::Then::Stall}, false, 3},
-                    AbandonCase{"InTheHandshake", {"", ServerReply::Then::Stall}, true, 2},
-                    AbandonCase{"InTheBody", Trickled(std::string(60, 'b')), false, 12},
-                    AbandonCase{"InTheSecureBody", Trickled(std::string(60, 'b')), true, 12}),
+    testing::Values(AbandonCase{"BeforeAnyWait", Ok("x"), false, 1, false},
+                    AbandonCase{
+                        "WaitingForTheAnswer", {"", ServerReply::Then::Stall}, false, 3, true},
+                    AbandonCase{"InTheHandshake", {"", ServerReply::Then::Stall}, true, 2, false},
+                    AbandonCase{"InTheBody", Trickled(std::string(60, 'b')), false, 12, true},
+                    AbandonCase{"InTheSecureBody", Trickled(std::string(60, 'b')), true, 12, true}),
     [](const testing::TestParamInfo<AbandonCase>& param) { return param.param.name; });
 
 }  // namespace
