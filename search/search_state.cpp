@@ -54,12 +54,13 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
-    state.pageText = UrlDecode(FetchPageText(state.requestUrl), true);
+    state.pageText = UrlDecode(FetchPageText(state.requestUrl, state.transport), true);
     return FillResultList(state.matcher, state.pageText, controls.resultList);
 }
 
-std::string FetchPageText(const std::string& address) {
+std::string FetchPageText(const std::string& address, const Transport& transport) {
     PageRequest request(address);
+    request.transport = transport;
     request.convertUtf8Body = false;
     const ByteBuffer body = request.Perform();
     const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/transport.h"
 #include "search/search_controls.h"
 #include "search/settings.h"
 #include "text/regex_matcher.h"
@@ -18,6 +19,8 @@ struct SearchState {
     RegexMatcher matcher;
     // Where page loads go. The program never changes it; tests point it at a loopback server.
     std::string siteAddress = std::string(SearchSiteAddress);
+    // The limits of its page requests: the program keeps the defaults; tests shorten them.
+    Transport transport;
 };
 
 // The handlers of "搜索", "上一页" and "下一页".
@@ -30,7 +33,7 @@ void GoToNextPage(SearchState& state, const SearchControls& controls);
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls);
 
 // The body of a GET of `address` exactly as the server sent it (no charset conversion), up to its
-// first zero byte; empty when the request cannot be made.
-std::string FetchPageText(const std::string& address);
+// first zero byte; empty when the request gives no answer.
+std::string FetchPageText(const std::string& address, const Transport& transport = {});
 
 }  // namespace varnel

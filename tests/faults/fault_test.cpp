@@ -1,7 +1,9 @@
 // Servers that misbehave on purpose, met both by a page request on its own and by a whole search
-// through the result list: every case ends with the outcome the failure handling promises (an
-// empty body and an empty list for a failed request), no descriptor left open, and a next search
-// that works.
+// on the real main window, started by a click on "搜索": every case ends with the outcome the
+// failure handling promises (an empty body, a named failure and an empty list for a request that
+// gave no answer), within the limits, no descriptor left open, and a next search that works.
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,9 @@
 #include "net/page_request.h"
 #include "search/search_state.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/main_window_fixture.h"
 #include "tests/support/process_status.h"
 #include "tests/support/refusing_port.h"
-#include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
@@ -54,11 +56,96 @@ struct Site {
     std::string address;
     std::shared_ptr<void> server;
     std::function<std::size_t()> requestCount;
+    // Requests that reached a service the site must not be able to send the program to.
+    std::function<std::size_t()> innerRequests = [] { return std::size_t{0}; };
 };
 
 Site Scripted(std::vector<ServerReply> replies) {
     auto server = std::make_shared<LoopbackServer>(std::move(replies));
     return Site{server->Address(""), server, [server] { return server->RequestCount(); }};
+}
+
+Site Answering(ServerReply reply) {
+    return Scripted(std::vector<ServerReply>{std::move(reply)});
+}
+
+// The three-hit page, its last bytes one at a time far inside the stall limit, for longer than
+// the overall limit.
+Site DripsPastTheOverallLimit() {
+    ServerReply dripping{ResponseHead(ThreeHitPage().size()) + ThreeHitPage()};
+    dripping.trickle = 250ms;
+    dripping.trickledTail = 40;  // 10 s
+    return Answering(dripping);
+}
+
+// The header block one byte at a time, each inside the stall limit, then the page.
+Site SlowHeaderBlock() {
+    ServerReply slow{ResponseHead(ThreeHitPage().size())};
+    slow.trickle = 50ms;
+    slow.trickledTail = slow.bytes.size();
+    slow.pieces = {ThreeHitPage()};
+    return Answering(slow);
+}
+
+// Interim answers, each inside the stall limit, for longer than it, then the page.
+Site InterimAnswers() {
+    ServerReply interim{""};
+    interim.pieces = std::vector<std::string>(6, "HTTP/1.1 100 Continue\r\n\r\n");
+    interim.pieces.push_back(ResponseHead(ThreeHitPage().size()) + ThreeHitPage());
+    interim.piecePause = 500ms;
+    return Answering(interim);
+}
+
+// Fifty new cookies with every answer, on a host of their own. They are small, so that libcurl
+// would send far more than fifty of them if the store kept them.
+Site CookieSpray() {
+    auto answers = std::make_shared<int>(0);
+    auto server = std::make_shared<LoopbackServer>([answers](const std::string&) {
+        std::string lines;
+        for (int i = 0; i < 50; ++i) {
+            lines += "Set-Cookie: s" + std::to_string(*answers) + "x" + std::to_string(i) + "=" +
+                     std::string(20, 'c') + "; Path=/\r\n";
+        }
+        ++*answers;
+        return LoopbackServer::Reply(200, "OK", lines, ThreeHitPage());
+    });
+    return Site{"http://spray.localhost:" + std::to_string(server->Port()), server,
+                [server] { return server->RequestCount(); }};
+}
+
+// A body without an end.
+Site EndlessBody() {
+    ServerReply endless{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + ThreeHitPage(),
+                        ServerReply::Then::Endless};
+    endless.endless = std::string(64 * 1024, ' ');
+    return Answering(endless);
+}
+
+Site ConflictingLengths() {
+    return Answering(
+        ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(ThreeHitPage().size()) +
+                    "\r\nContent-Length: 10\r\n\r\n" + ThreeHitPage()});
+}
+
+// A redirect from 127.0.0.1 to a server at `innerHost`, or to `location` when given; `forbidden`
+// when the program may not follow it.
+Site RedirectTo(bool forbidden, const std::string& innerHost, const std::string& location = "") {
+    auto inner = std::make_shared<LoopbackServer>(
+        std::vector<ServerReply>{LoopbackServer::Reply(200, "OK", "", ThreeHitPage())},
+        std::nullopt, ListenAddress{innerHost});
+    const std::string target =
+        location.empty() ? inner->Address("") : location + ":" + std::to_string(inner->Port());
+    auto origin = std::make_shared<LoopbackServer>(std::vector<ServerReply>{
+        LoopbackServer::Reply(302, "Found", "Location: " + target + "/inner\r\n", "")});
+    auto both = std::make_shared<
+        std::pair<std::shared_ptr<LoopbackServer>, std::shared_ptr<LoopbackServer>>>(origin, inner);
+    return Site{origin->Address(""), both, [origin] { return origin->RequestCount(); },
+                [inner, forbidden] { return forbidden ? inner->RequestCount() : 0; }};
+}
+
+// 127.0.0.1 plays a public site.
+AddressZone LoopbackOnePlaysPublic(const IpAddress& address) {
+    return address.bytes[0] == 127 && address.bytes[3] == 1 ? AddressZone::Public : ZoneOf(address);
 }
 
 Site Refused() {
@@ -138,6 +225,15 @@ void ExpectFailedRequest(const PageRequest& request, const ByteBuffer& body) {
     EXPECT_TRUE(request.location.empty());
 }
 
+// The limits of the suite's requests and searches: short, so that faults end in seconds.
+Transport ShortLimits() {
+    Transport transport;
+    transport.connectTimeout = 2000ms;
+    transport.stallLimit = 2s;
+    transport.overallLimit = 20s;
+    return transport;
+}
+
 struct FaultCase {
     std::string name;
     std::function<Site()> start;
@@ -145,7 +241,28 @@ struct FaultCase {
     int rowsThroughSearch;
     // Words each row's name cell must hold, row by row, when rows are expected.
     std::vector<std::string> nameWords = {};
+    // Why the request gives no answer; absent when it gives one.
+    std::optional<RequestFailure> failure = std::nullopt;
+    Transport transport = ShortLimits();
 };
+
+Transport WithOverallLimit(std::chrono::milliseconds limit) {
+    Transport transport = ShortLimits();
+    transport.overallLimit = limit;
+    return transport;
+}
+
+Transport WithStallLimit(std::chrono::milliseconds limit) {
+    Transport transport = ShortLimits();
+    transport.stallLimit = limit;
+    return transport;
+}
+
+Transport WithLoopbackOnePublic() {
+    Transport transport = ShortLimits();
+    transport.zoneOf = LoopbackOnePlaysPublic;
+    return transport;
+}
 
 std::vector<FaultCase> FaultCases() {
     const auto failed = [](const PageRequest& request, const ByteBuffer& body, const Site&) {
@@ -157,39 +274,53 @@ std::vector<FaultCase> FaultCases() {
             EXPECT_TRUE(body == ToBytes(page));
         };
     };
+    // The header block arrived whole: it is the response, only the body is dropped.
+    const auto headerOnly = [](const PageRequest& request, const ByteBuffer& body, const Site&) {
+        EXPECT_TRUE(body.empty());
+        const std::string head = ResponseHead(ThreeHitPage().size());
+        EXPECT_EQ(request.rawHeaders, head.substr(0, head.size() - 2));
+    };
+    const std::vector<std::string> threeHits = {"Fault Case 0", "Fault Case 1", "Fault Case 2"};
     const std::string resetInBody =
         ResponseHead(ThreeHitPage().size()) + ThreeHitPage().substr(0, ThreeHitPage().size() / 2);
     return {
-        {"ConnectionRefused", Refused, failed, 0},
+        {"ConnectionRefused", Refused, failed, 0, {}, RequestFailure::Refused},
         {"ResetInTheHeaders",
          [] {
              return Scripted(
                  {{"HTTP/1.1 200 OK\r\nContent-Type: text/ht", ServerReply::Then::Reset}});
          },
-         failed, 0},
+         failed,
+         0,
+         {},
+         RequestFailure::CutShort},
         {"ResetInTheBody",
          [resetInBody] {
              return Scripted({{resetInBody, ServerReply::Then::Reset}});
          },
-         // The header block arrived whole: it is the response, only the body is dropped.
-         [](const PageRequest& request, const ByteBuffer& body, const Site&) {
-             EXPECT_TRUE(body.empty());
-             const std::string head = ResponseHead(ThreeHitPage().size());
-             EXPECT_EQ(request.rawHeaders, head.substr(0, head.size() - 2));
-             EXPECT_EQ(request.failure, RequestFailure::CutShort);
-         },
-         0},
+         headerOnly,
+         0,
+         {},
+         RequestFailure::CutShort},
         {"AcceptsAndNeverAnswers",
          [] {
              return Scripted({{"", ServerReply::Then::Stall}});
          },
-         failed, 0},
+         failed,
+         0,
+         {},
+         RequestFailure::NoAnswerInTime},
         {"TricklesOneByteASecond",
          Trickling,
          whole(ThreeHitPage()),
          3,
          {"Fault Case 0", "Fault Case 1", "Fault Case 2"}},
-        {"NotHttp", [] { return Scripted({{"SSH-2.0-OpenSSH_9.2p1\r\n"}}); }, failed, 0},
+        {"NotHttp",
+         [] { return Scripted({{"SSH-2.0-OpenSSH_9.2p1\r\n"}}); },
+         failed,
+         0,
+         {},
+         RequestFailure::NotHttp},
         {"HundredHeadersOfHundredCharacters",
          [] {
              return Scripted(
@@ -202,12 +333,15 @@ std::vector<FaultCase> FaultCases() {
          },
          3,
          {"Fault Case 0", "Fault Case 1", "Fault Case 2"}},
-        {"MovedPermanentlyToItself", MovedForever,
+        {"MovedPermanentlyToItself",
+         MovedForever,
          [](const PageRequest&, const ByteBuffer&, const Site& site) {
              EXPECT_GE(site.requestCount(), 2u);
              EXPECT_LE(site.requestCount(), kMostMovedRequests);
          },
-         0},
+         0,
+         {},
+         RequestFailure::RedirectRefused},
         {"FiftyMegabyteBody",
          [] {
              return Scripted({LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n",
@@ -231,65 +365,121 @@ std::vector<FaultCase> FaultCases() {
         {"ZeroBytesEarlyInTheBody",
          [] { return Scripted({LoopbackServer::Reply(200, "OK", "", ZeroBytesEarlyPage())}); },
          whole(ZeroBytesEarlyPage()), 0},
+        {"DripsPastTheOverallLimit",
+         DripsPastTheOverallLimit,
+         headerOnly,
+         0,
+         {},
+         RequestFailure::NoAnswerInTime,
+         WithOverallLimit(3s)},
+        {"SlowHeaderBlock", SlowHeaderBlock, whole(ThreeHitPage()), 3, threeHits, std::nullopt,
+         WithStallLimit(1s)},
+        {"InterimAnswers", InterimAnswers, whole(ThreeHitPage()), 3, threeHits, std::nullopt,
+         WithStallLimit(1s)},
+        {"CookieSpray", CookieSpray,
+         [](const PageRequest& request, const ByteBuffer& body, const Site& site) {
+             EXPECT_TRUE(body == ToBytes(ThreeHitPage()));
+             EXPECT_EQ(
+                 std::count(request.receivedCookies.begin(), request.receivedCookies.end(), '='),
+                 50)
+                 << "what the caller receives is not bounded";
+             for (int i = 0; i < 3; ++i) {
+                 PageRequest(site.address + "/again").Perform();
+             }
+             const auto* server = static_cast<const LoopbackServer*>(site.server.get());
+             const std::string last = server->Requests().back();
+             EXPECT_LE(std::count(last.begin(), last.end(), '='), 50 + 2)
+                 << "at most 50 cookies for the host";
+         },
+         3, threeHits},
+        {"EndlessBody", EndlessBody, failed, 0, {}, RequestFailure::TooLarge},
+        {"ConflictingLengths", ConflictingLengths, failed, 0, {}, RequestFailure::NotHttp},
+        {"RedirectToUnspecified",
+         [] { return RedirectTo(true, "127.0.0.1", "http://0.0.0.0"); },
+         failed,
+         0,
+         {},
+         RequestFailure::RedirectRefused},
+        {"RedirectFromPublicToLoopback",
+         [] { return RedirectTo(true, "127.0.0.2"); },
+         failed,
+         0,
+         {},
+         RequestFailure::RedirectRefused,
+         WithLoopbackOnePublic()},
+        {"RedirectBetweenLoopbackAddresses", [] { return RedirectTo(false, "127.0.0.2"); },
+         whole(ThreeHitPage()), 3, threeHits},
     };
 }
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {
   protected:
-    static void SetUpTestSuite() {
-        controls_ = BuildSearchWindow();
-        ExpectNextSearchWorks();  // the first search opens what every later one reuses
+    static void Click(ui::Button button) { QTest::mouseClick(Widget(button), Qt::LeftButton); }
+
+    // A search for "abc" started as the user starts it.
+    static void SearchOn(MainWindowObjects& objects, const std::string& siteAddress) {
+        objects.search.siteAddress = siteAddress;
+        ui::SetEditText(objects.window.keywordEdit, "abc");
+        Click(objects.window.searchButton);
     }
 
-    static void ExpectNextSearchWorks() {
+    static void ExpectNextSearchWorks(MainWindowObjects& objects) {
         LoopbackServer good({LoopbackServer::Reply(200, "OK", "", ThreeHitPage())});
-        SearchState state;
-        state.siteAddress = good.Address("");
-        ui::SetEditText(controls_.keywordEdit, "abc");
-        StartSearch(state, controls_);
-        EXPECT_EQ(ui::GetListRowCount(controls_.resultList), 3) << "the next search";
+        SearchOn(objects, good.Address(""));
+        EXPECT_EQ(ui::GetListRowCount(objects.window.resultList), 3) << "the next search";
     }
-
-    static SearchControls controls_;
 };
 
-SearchControls FaultTest::controls_;
+// The longest a case may take: its limits, and some room.
+std::chrono::milliseconds Bound(const Transport& transport) {
+    return transport.overallLimit + 5s;
+}
 
 TEST_P(FaultTest, PageRequestReturnsWhatTheFailureHandlingSays) {
     const int descriptors = OpenDescriptorCount();
     {
         const Site site = GetParam().start();
         PageRequest request(site.address + "/?s=%61%62%63&p=1");
-        request.transport.connectTimeout = 2000ms;
-        request.transport.stallLimit = 2s;
+        request.transport = GetParam().transport;
+        const auto started = std::chrono::steady_clock::now();
         const ByteBuffer body = request.Perform();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, Bound(GetParam().transport));
+        EXPECT_EQ(request.failure, GetParam().failure);
         GetParam().checkRequest(request, body, site);
+        EXPECT_EQ(site.innerRequests(), 0u) << "a service the site may not send the program to";
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
-TEST_P(FaultTest, SearchShowsWhatTheFailureHandlingSays) {
-    const int descriptors = OpenDescriptorCount();
-    {
-        const Site site = GetParam().start();
-        SearchState state;
-        state.siteAddress = site.address;
-        ui::SetEditText(controls_.keywordEdit, "abc");
-        StartSearch(state, controls_);
-        EXPECT_EQ(ui::GetListRowCount(controls_.resultList), GetParam().rowsThroughSearch);
-        EXPECT_EQ(ui::GetLabelText(controls_.pageLabel), Gbk("当前页数：1"));
-        EXPECT_FALSE(ui::IsControlDisabled(controls_.nextPageButton));
-        EXPECT_TRUE(ui::IsControlDisabled(controls_.previousPageButton));
-        EXPECT_EQ(state.requestUrl, site.address + "/?s=%61%62%63&p=1");
-        const std::vector<std::string>& words = GetParam().nameWords;
-        for (std::size_t row = 0; row < words.size(); ++row) {
-            const std::string name =
-                ui::GetListCellText(controls_.resultList, static_cast<int>(row) + 1, 1);
-            EXPECT_NE(name.find(words[row]), std::string::npos) << "row " << row + 1;
-        }
-    }
-    ExpectNextSearchWorks();
-    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+TEST_P(FaultTest, SearchOnTheMainWindowShowsWhatTheFailureHandlingSays) {
+    MainWindowObjects objects;
+    objects.search.transport = GetParam().transport;
+    RunMainWindow(
+        objects,
+        [&] {
+            ExpectNextSearchWorks(objects);  // the first search opens what every later one reuses
+            const int descriptors = OpenDescriptorCount();
+            {
+                const Site site = GetParam().start();
+                SearchOn(objects, site.address);
+                const MainWindow& window = objects.window;
+                EXPECT_EQ(ui::GetListRowCount(window.resultList), GetParam().rowsThroughSearch);
+                EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：1"));
+                EXPECT_FALSE(ui::IsControlDisabled(window.nextPageButton));
+                EXPECT_TRUE(ui::IsControlDisabled(window.previousPageButton));
+                EXPECT_EQ(objects.search.requestUrl, site.address + "/?s=%61%62%63&p=1");
+                const std::vector<std::string>& words = GetParam().nameWords;
+                for (std::size_t row = 0; row < words.size(); ++row) {
+                    const std::string name =
+                        ui::GetListCellText(window.resultList, static_cast<int>(row) + 1, 1);
+                    EXPECT_NE(name.find(words[row]), std::string::npos) << "row " << row + 1;
+                }
+                EXPECT_EQ(site.innerRequests(), 0u);
+            }
+            ExpectNextSearchWorks(objects);
+            EXPECT_EQ(OpenDescriptorCount(), descriptors);
+        },
+        Bound(GetParam().transport) + 30s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FaultTest, ::testing::ValuesIn(FaultCases()),
