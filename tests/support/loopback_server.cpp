@@ -302,7 +302,13 @@ std::vector<std::string> LoopbackServer::Requests() const {
 
 std::size_t LoopbackServer::RequestCount() const {
     std::lock_guard lock(mutex_);
-    return requests_.size();
+    return requestCount_;
+}
+
+void LoopbackServer::CountRequestsOnly() {
+    std::lock_guard lock(mutex_);
+    keepRequests_ = false;
+    requests_.clear();
 }
 
 std::size_t LoopbackServer::HangUps() const {
@@ -364,7 +370,10 @@ void LoopbackServer::Answer(int client) {
     }
     {
         std::lock_guard lock(mutex_);
-        requests_.push_back(request);
+        ++requestCount_;
+        if (keepRequests_) {
+            requests_.push_back(request);
+        }
     }
     const ServerReply reply = handler_(request);
     bool hungUp = false;

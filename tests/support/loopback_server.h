@@ -75,6 +75,9 @@ class LoopbackServer {
     // The raw bytes of each request received so far, in order.
     std::vector<std::string> Requests() const;
     std::size_t RequestCount() const;
+    // From now on only counts the requests, keeping none of their bytes (for benchmarks that
+    // measure the client's memory).
+    void CountRequestsOnly();
     // How many connections the client closed while the server trickled, stalled or went on
     // sending.
     std::size_t HangUps() const;
@@ -101,6 +104,8 @@ class LoopbackServer {
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::size_t requestCount_ = 0;
+    bool keepRequests_ = true;
     std::size_t hangUps_ = 0;
     std::thread thread_;
 };
