@@ -27,13 +27,15 @@ std::string_view WithoutLineEnd(std::string_view line) {
 // The status code of a status line "HTTP/x.y nnn reason"; 0 when it has none.
 int StatusCode(std::string_view line) {
     const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || line.size() < space + 4) {
+        return 0;
+    }
     int code = 0;
-    for (std::size_t i = space + 1;
-         space != std::string_view::npos && i < line.size() && i <= space + 3; ++i) {
-        if (line[i] < '0' || line[i] > '9') {
+    for (const char c : line.substr(space + 1, 3)) {
+        if (c < '0' || c > '9') {
             return 0;
         }
-        code = code * 10 + (line[i] - '0');
+        code = code * 10 + (c - '0');
     }
     return code;
 }
@@ -427,9 +429,9 @@ std::optional<RequestFailure> CurlTransfer::FailureOf(CURLcode code) const {
             return RequestFailure::NameNotFound;
         case CURLE_COULDNT_CONNECT:
             return RequestFailure::Refused;
+        // The connect limit is the only time limit libcurl is given.
         case CURLE_OPERATION_TIMEDOUT:
-            return RequestFailure::ConnectTimeout;  // libcurl's only time limit is the connect
-                                                    // limit
+            return RequestFailure::ConnectTimeout;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/net/measured_runs.h"
 #include "net/page_request.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process_status.h"
@@ -107,11 +108,7 @@ void CookieSprayOf1000Requests(benchmark::State& state) {
     }
 }
 
-BENCHMARK(CookieSprayOf1000Requests)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CookieSprayOf1000Requests)->Apply(OnceInEachOfThreeRepetitions);
 
 // Starts the process's peak resident memory afresh at its present size; false when the kernel
 // does not let it.
@@ -152,11 +149,7 @@ void EndlessBodyPeakMemory(benchmark::State& state) {
     }
 }
 
-BENCHMARK(EndlessBodyPeakMemory)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(EndlessBodyPeakMemory)->Apply(OnceInEachOfThreeRepetitions);
 
 }  // namespace
 }  // namespace varnel::test

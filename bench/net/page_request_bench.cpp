@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/net/measured_runs.h"
 #include "net/page_request.h"
 #include "tests/support/loopback_server.h"
 
@@ -85,11 +86,7 @@ void PageRequestAgainstBareCurl(benchmark::State& state) {
     state.counters["ratio"] = perRequest(ours) / perRequest(bare);
 }
 
-BENCHMARK(PageRequestAgainstBareCurl)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PageRequestAgainstBareCurl)->Apply(OnceInEachOfThreeRepetitions);
 
 }  // namespace
 }  // namespace varnel::test
