@@ -4,10 +4,8 @@
 // itself), driven through a multi handle by the request's TransferWaiter. The stall limit, the
 // overall limit, the body cap, conflicting Content-Length lines, the redirect rule and
 // cancellation are all checked in its one loop; the connect limit is libcurl's.
-//
-// libcurl's own limits end an answer too: a header line over 100 KB (CURL_MAX_HTTP_HEADER) ends
-// it as too large, a header block over libcurl's total (300 KB in 7.88) as cut short. No HTTP
-// is parsed here beyond the status code and the Content-Length lines.
+// No HTTP is parsed here beyond the status code and the Content-Length lines; libcurl's own
+// limits stand as net/page_request.h says.
 
 #include <chrono>
 #include <optional>

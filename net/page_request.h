@@ -45,7 +45,12 @@ enum class RequestMethod {
 // with its redirects and repetitions (see Transport). A body over the cap is no answer, and the
 // transfer stops as soon as it passes it, so memory never holds more. Conflicting Content-Length
 // lines make the answer no answer. Redirects and repetitions may not move inward (see
-// net/address_rules.h).
+// net/address_rules.h). Every libcurl option is checked as it is set: when one cannot be set
+// (protocols, redirect protocols, certificate checks, proxy or any other), no request is made.
+//
+// libcurl's own limits end an answer too, and no HTTP parser of ours goes past them: a header
+// line over 100 KB (CURL_MAX_HTTP_HEADER) makes the answer too large; a header block over
+// libcurl's total (300 KB in libcurl 7.88) ends it as cut short.
 struct PageRequest {
     using Transport = varnel::Transport;
 

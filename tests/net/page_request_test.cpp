@@ -639,6 +639,19 @@ TEST(PageRequestProxyTest, AProxyWithoutAPortIsOnPort80) {
         proxy->Requests()[0].starts_with("GET http://varnel-proxied.invalid/p HTTP/1.1\r\n"));
 }
 
+TEST(PageRequestProxyTest, AProxyThatCannotBeSetMakesNoRequest) {
+    LoopbackServer server({Ok("direct")});
+    PageRequest request = Request(server.Address("/p"));
+    request.proxy = "127.0.0.1:" + std::string(8'000'001, '9');  // longer than libcurl takes
+    request.headers = "X: 1";
+    request.rawHeaders = "keep";
+    EXPECT_EQ(Text(request.Perform()), "");
+    EXPECT_EQ(server.RequestCount(), 0u) << "not sent around the proxy";
+    EXPECT_EQ(request.failure, RequestFailure::ClientFailed);
+    EXPECT_EQ(request.headers, "X: 1");
+    EXPECT_EQ(request.rawHeaders, "keep");
+}
+
 TEST(PageRequestProxyTest, AnAbsentProxyIgnoresTheEnvironment) {
     LoopbackServer proxy({Ok("from the proxy")});
     LoopbackServer server({Ok("direct")});
