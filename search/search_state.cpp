@@ -54,7 +54,8 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
-    state.pageText = UrlDecode(FetchPageText(state.requestUrl, state.transport), true);
+    state.pageText =
+        UrlDecode(FetchPageText(state.requestUrl, state.transport), {.fromUtf8 = true});
     return FillResultList(state.matcher, state.pageText, controls.resultList);
 }
 

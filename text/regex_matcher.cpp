@@ -53,23 +53,23 @@ std::string SubstituteQuotes(std::string_view pattern) {
     return out;
 }
 
-Code Compile(std::u16string_view pattern, bool caseSensitive, bool multiline) {
+Code Compile(std::u16string_view pattern, const RegexOptions& options) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
         return nullptr;
     }
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-    std::uint32_t options = kCompileOptions;
-    if (!caseSensitive) {
-        options |= PCRE2_CASELESS;
+    std::uint32_t compileOptions = kCompileOptions;
+    if (!options.caseSensitive) {
+        compileOptions |= PCRE2_CASELESS;
     }
-    if (multiline) {
-        options |= PCRE2_MULTILINE;
+    if (options.multiline) {
+        compileOptions |= PCRE2_MULTILINE;
     }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(Units(pattern), pattern.size(), options, &errorCode, &errorOffset,
-                            context.get()));
+    Code code(pcre2_compile(Units(pattern), pattern.size(), compileOptions, &errorCode,
+                            &errorOffset, context.get()));
     if (code) {
         // Without JIT support the interpreter runs the same pattern.
         pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
@@ -104,13 +104,13 @@ struct RegexMatcher::Engine {
     MatchContext context;
     JitStack jitStack;
 
-    bool CompiledFrom(std::string_view text, bool caseSensitiveWanted, bool multilineWanted) const {
-        return pattern == text && caseSensitive == caseSensitiveWanted &&
-               multiline == multilineWanted;
+    bool CompiledFrom(std::string_view text, const RegexOptions& options) const {
+        return pattern == text && caseSensitive == options.caseSensitive &&
+               multiline == options.multiline;
     }
 
     // Nothing when the pattern is invalid or the engine has no memory for it.
-    static std::unique_ptr<Engine> Make(std::string_view text, bool caseSensitive, bool multiline);
+    static std::unique_ptr<Engine> Make(std::string_view text, const RegexOptions& options);
     // The match data, limits and JIT stack for the compiled code; false without memory.
     bool PrepareSearch();
 
@@ -123,13 +123,12 @@ struct RegexMatcher::Engine {
 };
 
 std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_view text,
-                                                                 bool caseSensitive,
-                                                                 bool multiline) {
+                                                                 const RegexOptions& options) {
     auto engine = std::make_unique<Engine>();
     engine->pattern = text;
-    engine->caseSensitive = caseSensitive;
-    engine->multiline = multiline;
-    engine->code = Compile(GbkToUtf16(text), caseSensitive, multiline);
+    engine->caseSensitive = options.caseSensitive;
+    engine->multiline = options.multiline;
+    engine->code = Compile(GbkToUtf16(text), options);
     if (!engine->code) {
         return nullptr;
     }
@@ -179,22 +178,22 @@ RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
-bool RegexMatcher::Create(std::string_view pattern, std::string_view subject, bool caseSensitive,
-                          bool multiline, bool global, bool substituteQuotes) {
+bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
+                          RegexOptions options) {
     matches_.reset();
     std::string_view patternText = UpToFirstZero(pattern);
-    pattern_ = substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
+    pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
     subject_ = GbkToUtf16(UpToFirstZero(subject));
 
-    if (!engine_ || !engine_->CompiledFrom(pattern_, caseSensitive, multiline)) {
-        engine_ = Engine::Make(pattern_, caseSensitive, multiline);
+    if (!engine_ || !engine_->CompiledFrom(pattern_, options)) {
+        engine_ = Engine::Make(pattern_, options);
     }
     if (!engine_) {
         return false;
     }
     MatchTable table;
     table.groupCount = engine_->groupCount;
-    engine_->FindAll(subject_, global, table.offsets);
+    engine_->FindAll(subject_, options.global, table.offsets);
     matches_ = std::move(table);
     return true;
 }

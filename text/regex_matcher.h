@@ -28,6 +28,15 @@
 
 namespace varnel {
 
+// How Create reads its pattern. Left out, the options are the search's: case ignored,
+// multi-line, global, no quote substitution.
+struct RegexOptions {
+    bool caseSensitive = false;     // letters match only in the case written
+    bool multiline = true;          // "^" and "$" also match at line feeds
+    bool global = true;             // every match, not only the first
+    bool substituteQuotes = false;  // every "#引号" in the pattern stands for a double quote
+};
+
 class RegexMatcher {
   public:
     RegexMatcher();
@@ -35,12 +44,10 @@ class RegexMatcher {
     RegexMatcher(RegexMatcher&&) noexcept;
     RegexMatcher& operator=(RegexMatcher&&) noexcept;
 
-    // Runs `pattern` over `subject` and keeps the matches. With `substituteQuotes` every
-    // "#引号" in the pattern stands for a double quote. False when the pattern is invalid;
+    // Runs `pattern` over `subject` and keeps the matches. False when the pattern is invalid;
     // the previous matches are gone either way. The pattern compiled last is kept and used again
     // while the pattern text (after the substitution) and the case and multi-line options stay.
-    bool Create(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
-                bool multiline = true, bool global = true, bool substituteQuotes = false);
+    bool Create(std::string_view pattern, std::string_view subject, RegexOptions options = {});
 
     std::int32_t MatchCount() const;
     std::string MatchText(std::int32_t match) const;

@@ -86,20 +86,21 @@ std::string PercentDecode(std::string_view text) {
 
 }  // namespace
 
-std::string UrlEncode(std::string_view text, bool keepUnreserved, bool asUtf8) {
+std::string UrlEncode(std::string_view text, UrlEncoding encoding) {
     std::string_view content = UpToFirstZero(text);
     std::string utf8;
-    if (asUtf8) {
+    if (encoding.asUtf8) {
         utf8 = GbkToUtf8(content);
         content = utf8;
     }
+    const bool keepUnreserved = encoding.keepUnreserved;
     return PercentEncode(
         content, [keepUnreserved](unsigned char b) { return keepUnreserved && IsUnreserved(b); });
 }
 
-std::string UrlDecode(std::string_view text, bool fromUtf8) {
+std::string UrlDecode(std::string_view text, UrlDecoding decoding) {
     std::string decoded = PercentDecode(UpToFirstZero(text));
-    return fromUtf8 ? Utf8ToGbk(decoded) : decoded;
+    return decoding.fromUtf8 ? Utf8ToGbk(decoded) : decoded;
 }
 
 std::string LinkEncode(std::string_view text) {

@@ -8,14 +8,24 @@
 
 namespace varnel {
 
-// Every byte as "%" and two upper-case hex digits; with `keepUnreserved`, "-", ".", digits and
-// ASCII letters stay as they are. With `asUtf8` the bytes are those of the text in UTF-8.
-std::string UrlEncode(std::string_view text, bool keepUnreserved = false, bool asUtf8 = false);
+// How UrlEncode writes a text; the search asks for {.asUtf8 = true}.
+struct UrlEncoding {
+    bool keepUnreserved = false;  // "-", ".", digits and ASCII letters stay as they are
+    bool asUtf8 = false;          // the bytes encoded are those of the text in UTF-8
+};
+
+// Every byte as "%" and two upper-case hex digits, except what `encoding` keeps.
+std::string UrlEncode(std::string_view text, UrlEncoding encoding = {});
+
+// How UrlDecode reads a text; the search asks for {.fromUtf8 = true}.
+struct UrlDecoding {
+    bool fromUtf8 = false;  // the decoded bytes are UTF-8, converted to GBK
+};
 
 // Each "%" and the two bytes after it become one byte (16 * high + low, modulo 256, where a
 // byte that is no hex digit or lies past the end counts as -2); a zero byte is dropped. Other
-// bytes are copied. With `fromUtf8` the decoded bytes are then converted from UTF-8 to GBK.
-std::string UrlDecode(std::string_view text, bool fromUtf8 = false);
+// bytes are copied. Then the conversion that `decoding` asks for.
+std::string UrlDecode(std::string_view text, UrlDecoding decoding = {});
 
 // The text converted to UTF-8, then every byte outside "!" to "z" percent-encoded: the form a
 // magnet link takes in the player address. Empty when the text is not valid GBK.

@@ -31,7 +31,7 @@ void DecodeMatchFill(benchmark::State& state, const std::string& body) {
     std::int32_t rows = 0;
     for (auto _ : state) {
         ui::ClearListRows(controls.resultList);
-        const std::string pageText = UrlDecode(body, true);
+        const std::string pageText = UrlDecode(body, {.fromUtf8 = true});
         rows = FillResultList(matcher, pageText, controls.resultList);
     }
     state.counters["rows"] = rows;
@@ -53,13 +53,13 @@ BENCHMARK(BM_LargePage)->Unit(benchmark::kMillisecond);
 void BM_LargePageDecode(benchmark::State& state) {
     const std::string body = BenchPage(2500);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(UrlDecode(body, true));
+        benchmark::DoNotOptimize(UrlDecode(body, {.fromUtf8 = true}));
     }
 }
 BENCHMARK(BM_LargePageDecode)->Unit(benchmark::kMillisecond);
 
 void BM_LargePageMatch(benchmark::State& state) {
-    const std::string pageText = UrlDecode(BenchPage(2500), true);
+    const std::string pageText = UrlDecode(BenchPage(2500), {.fromUtf8 = true});
     RegexMatcher matcher;
     for (auto _ : state) {
         matcher.Create(ResultPattern(), pageText);
@@ -70,7 +70,7 @@ BENCHMARK(BM_LargePageMatch)->Unit(benchmark::kMillisecond);
 
 void BM_LargePageCells(benchmark::State& state) {
     RegexMatcher matcher;
-    matcher.Create(ResultPattern(), UrlDecode(BenchPage(2500), true));
+    matcher.Create(ResultPattern(), UrlDecode(BenchPage(2500), {.fromUtf8 = true}));
     for (auto _ : state) {
         for (std::int32_t match = 1; match <= matcher.MatchCount(); ++match) {
             for (std::int32_t group = 1; group <= 7; ++group) {

@@ -27,7 +27,7 @@ std::string Utf8PageOfAtLeast(std::size_t bytes) {
 void UrlDecodeUtf8Page(benchmark::State& state) {
     const std::string page = Utf8PageOfAtLeast(1 << 20).substr(0, 1 << 20);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(UrlDecode(page, true));
+        benchmark::DoNotOptimize(UrlDecode(page, {.fromUtf8 = true}));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
@@ -43,7 +43,8 @@ void Utf8ToGbkPage(benchmark::State& state) {
 BENCHMARK(Utf8ToGbkPage)->Unit(benchmark::kMicrosecond);
 
 void GbkToUtf16Page(benchmark::State& state) {
-    const std::string page = UrlDecode(Utf8PageOfAtLeast(1 << 20).substr(0, 1 << 20), true);
+    const std::string page =
+        UrlDecode(Utf8PageOfAtLeast(1 << 20).substr(0, 1 << 20), {.fromUtf8 = true});
     for (auto _ : state) {
         benchmark::DoNotOptimize(GbkToUtf16(page));
     }
@@ -53,7 +54,7 @@ BENCHMARK(GbkToUtf16Page)->Unit(benchmark::kMicrosecond);
 
 void ResultPatternOverAPage(benchmark::State& state) {
     const std::string utf8Page = ResultPage(MakeHits(kHitsPerPage));
-    const std::string page = UrlDecode(utf8Page, true);
+    const std::string page = UrlDecode(utf8Page, {.fromUtf8 = true});
     const std::string pattern = ResultPattern();
     RegexMatcher matcher;
     for (auto _ : state) {

@@ -47,20 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         firstRun = false;
     }
     FuzzedDataProvider input(data, size);
-    const bool caseSensitive = input.ConsumeBool();
-    const bool multiline = input.ConsumeBool();
-    const bool global = input.ConsumeBool();
-    const bool substituteQuotes = input.ConsumeBool();
+    const varnel::RegexOptions options{.caseSensitive = input.ConsumeBool(),
+                                       .multiline = input.ConsumeBool(),
+                                       .global = input.ConsumeBool(),
+                                       .substituteQuotes = input.ConsumeBool()};
     const std::string pattern = input.ConsumeRandomLengthString(512);
     const std::string replacement = input.ConsumeRandomLengthString(32);
     const std::string subject = input.ConsumeRemainingBytesAsString();
 
-    const bool ran =
-        matcher.Create(pattern, subject, caseSensitive, multiline, global, substituteQuotes);
+    const bool ran = matcher.Create(pattern, subject, options);
     if (!ran) {
         Check(matcher.MatchCount() == 0, "a failed Create leaves no matches");
     }
-    if (!global) {
+    if (!options.global) {
         Check(matcher.MatchCount() <= 1, "without global at most one match");
     }
     ReadMatches(matcher);

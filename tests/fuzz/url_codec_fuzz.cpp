@@ -26,7 +26,7 @@ bool IsUnreserved(char c) {
 
 void CheckFullEncoding(const std::string& raw) {
     const std::string text(varnel::UpToFirstZero(raw));
-    const std::string encoded = varnel::UrlEncode(raw, false, false);
+    const std::string encoded = varnel::UrlEncode(raw);
     Check(encoded.size() == 3 * text.size(), "UrlEncode writes three bytes per byte", encoded);
     Check(std::all_of(encoded.begin(), encoded.end(), IsEncodedByte),
           "UrlEncode writes only % and upper-case hex digits", encoded);
@@ -35,7 +35,7 @@ void CheckFullEncoding(const std::string& raw) {
 
 void CheckUnreservedEncoding(const std::string& raw) {
     const std::string text(varnel::UpToFirstZero(raw));
-    const std::string encoded = varnel::UrlEncode(raw, true, false);
+    const std::string encoded = varnel::UrlEncode(raw, {.keepUnreserved = true});
     Check(std::all_of(encoded.begin(), encoded.end(),
                       [](char c) { return c == '%' || IsUnreserved(c); }),
           "UrlEncode keeps only unreserved bytes", encoded);
@@ -45,20 +45,21 @@ void CheckUnreservedEncoding(const std::string& raw) {
 
 void CheckUtf8Encoding(const std::string& raw) {
     const std::string text(varnel::UpToFirstZero(raw));
-    const std::string encoded = varnel::UrlEncode(raw, false, true);
+    const std::string encoded = varnel::UrlEncode(raw, {.asUtf8 = true});
     Check(encoded.size() % 3 == 0, "UrlEncode asUtf8 writes whole percent sequences", encoded);
     Check(varnel::UrlDecode(encoded) == varnel::GbkToUtf8(text),
           "UrlEncode asUtf8 encodes the UTF-8 bytes of the text", text);
-    Check(varnel::UrlDecode(encoded, true) == varnel::Utf8ToGbk(varnel::GbkToUtf8(text)),
+    Check(varnel::UrlDecode(encoded, {.fromUtf8 = true}) ==
+              varnel::Utf8ToGbk(varnel::GbkToUtf8(text)),
           "UrlDecode fromUtf8 undoes UrlEncode asUtf8", text);
-    (void)varnel::UrlEncode(raw, true, true);
+    (void)varnel::UrlEncode(raw, {.keepUnreserved = true, .asUtf8 = true});
 }
 
 void CheckDecoding(const std::string& text) {
-    const std::string plain = varnel::UrlDecode(text, false);
+    const std::string plain = varnel::UrlDecode(text);
     Check(plain.size() <= text.size(), "UrlDecode never lengthens a text", text);
     Check(plain.find('\0') == std::string::npos, "UrlDecode never writes a zero byte", plain);
-    (void)varnel::UrlDecode(text, true);
+    (void)varnel::UrlDecode(text, {.fromUtf8 = true});
 }
 
 void CheckLinkEncoding(const std::string& raw) {

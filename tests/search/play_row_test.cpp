@@ -55,9 +55,9 @@ TEST_F(PlayRowTest, PlayerOpensOnTheSelectedRowAndASecondPlayReplacesIt) {
     second.href = "magnet:?xt=urn:btih:2222";
     second.alt = "下载 Second";
     RegexMatcher matcher;
-    ASSERT_EQ(
-        FillResultList(matcher, UrlDecode(PageHtml({first, second}), true), controls_.resultList),
-        2);
+    ASSERT_EQ(FillResultList(matcher, UrlDecode(PageHtml({first, second}), {.fromUtf8 = true}),
+                             controls_.resultList),
+              2);
     ui::SelectListRow(controls_.resultList, 1);
 
     PlayAndCheck([&] {

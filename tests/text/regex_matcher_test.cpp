@@ -62,13 +62,11 @@ TEST(RegexMatcher, SubmatchCountIsZeroWithoutMatches) {
     EXPECT_EQ(matcher.SubmatchCount(), 0);
 }
 
-// Options: pattern, subject, caseSensitive, multiline, global, and the matches expected.
+// A pattern and a subject, the options of the run, and the matches expected.
 struct OptionCase {
     const char* pattern;
     const char* subject;
-    bool caseSensitive;
-    bool multiline;
-    bool global;
+    RegexOptions options;
     Texts matches;
 };
 
@@ -77,7 +75,7 @@ class MatchingRules : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(MatchingRules, FindTheExpectedMatches) {
     const OptionCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, c.caseSensitive, c.multiline, c.global));
+    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, c.options));
     EXPECT_EQ(Matches(matcher), c.matches) << c.pattern;
 }
 
@@ -85,59 +83,47 @@ INSTANTIATE_TEST_SUITE_P(
     Dialect, MatchingRules,
     ::testing::Values(
         // Case is ignored unless asked for.
-        OptionCase{"<p class=\"m-meta\">",
-                   "<P CLASS=\"M-META\">",
-                   false,
-                   true,
-                   true,
-                   {"<P CLASS=\"M-META\">"}},
-        OptionCase{"abc", "ABC abc", true, true, true, {"abc"}},
+        OptionCase{"<p class=\"m-meta\">", "<P CLASS=\"M-META\">", {}, {"<P CLASS=\"M-META\">"}},
+        OptionCase{"abc", "ABC abc", {.caseSensitive = true}, {"abc"}},
         // Global off: the first match only.
-        OptionCase{"\\d", "1 2 3", false, true, false, {"1"}},
+        OptionCase{"\\d", "1 2 3", {.global = false}, {"1"}},
         // Multi-line: ^ and $ at line feeds; otherwise $ only at the very end.
-        OptionCase{"^\\w", "a\nb", false, true, true, {"a", "b"}},
-        OptionCase{"^\\w", "a\nb", false, false, true, {"a"}},
-        OptionCase{"\\w$", "a\nb\n", false, false, true, {}},
-        OptionCase{"\\w$", "a\nb", false, false, true, {"b"}},
-        OptionCase{"\\w$", "a\r\nb", false, true, true, {"b"}},
+        OptionCase{"^\\w", "a\nb", {}, {"a", "b"}},
+        OptionCase{"^\\w", "a\nb", {.multiline = false}, {"a"}},
+        OptionCase{"\\w$", "a\nb\n", {.multiline = false}, {}},
+        OptionCase{"\\w$", "a\nb", {.multiline = false}, {"b"}},
+        OptionCase{"\\w$", "a\r\nb", {}, {"b"}},
         // "." stops at a line feed only.
         OptionCase{"a.b",
                    "a\nb a\rb a\x0b"
                    "b",
-                   false,
-                   true,
-                   true,
+                   {},
                    {"a\rb",
                     "a\x0b"
                     "b"}},
         // \s is the six ASCII blanks; [\s|\S] is anything.
-        OptionCase{"\\s", " \t\n\r\f\v", false, true, true, {" ", "\t", "\n", "\r", "\f", "\v"}},
-        OptionCase{"x\\sy", "x\xa1\xa1y", false, true, true, {}},  // ideographic space
-        OptionCase{"<[\\s|\\S]*?>", "<a\nb> <|>", false, true, true, {"<a\nb>", "<|>"}},
+        OptionCase{"\\s", " \t\n\r\f\v", {}, {" ", "\t", "\n", "\r", "\f", "\v"}},
+        OptionCase{"x\\sy", "x\xa1\xa1y", {}, {}},  // ideographic space
+        OptionCase{"<[\\s|\\S]*?>", "<a\nb> <|>", {}, {"<a\nb>", "<|>"}},
         // Escapes: \xhh takes two digits, \uhhhh four.
-        OptionCase{"\\x22(.*?)\\x22", "a=\"1\" b=\"2\"", false, true, true, {"\"1\"", "\"2\""}},
+        OptionCase{"\\x22(.*?)\\x22", "a=\"1\" b=\"2\"", {}, {"\"1\"", "\"2\""}},
         OptionCase{"\\x411",
                    "A1 \x04"
                    "11",
-                   false,
-                   true,
-                   true,
+                   {},
                    {"A1"}},
-        OptionCase{"\\u4e2d", "\xd6\xd0", false, true, true, {"\xd6\xd0"}},
+        OptionCase{"\\u4e2d", "\xd6\xd0", {}, {"\xd6\xd0"}},
         // Lazy quantifiers take the shortest text.
-        OptionCase{"<b>(.*?)</b>", "<b>1</b><b>2</b>", false, true, true, {"<b>1</b>", "<b>2</b>"}},
-        OptionCase{"<b>(.*)</b>", "<b>1</b><b>2</b>", false, true, true, {"<b>1</b><b>2</b>"}},
+        OptionCase{"<b>(.*?)</b>", "<b>1</b><b>2</b>", {}, {"<b>1</b>", "<b>2</b>"}},
+        OptionCase{"<b>(.*)</b>", "<b>1</b><b>2</b>", {}, {"<b>1</b><b>2</b>"}},
         // Empty matches: the next search starts one character further, ECMAScript's way.
-        OptionCase{"a*?", "aa", false, true, true, {"", "", ""}},
-        OptionCase{"x*", "axb", false, true, true, {"", "x", "", ""}},
-        OptionCase{"", "\xd6\xd0\xce\xc4", false, true, true, {"", "", ""}},
+        OptionCase{"a*?", "aa", {}, {"", "", ""}}, OptionCase{"x*", "axb", {}, {"", "x", "", ""}},
+        OptionCase{"", "\xd6\xd0\xce\xc4", {}, {"", "", ""}},
         // Chinese characters are single characters, and case folding leaves them alone.
-        OptionCase{"^.$", "\xd6\xd0", false, true, true, {"\xd6\xd0"}},
-        OptionCase{"\xd6(.)", "\xd6\xd0", false, true, true, {}},
+        OptionCase{"^.$", "\xd6\xd0", {}, {"\xd6\xd0"}}, OptionCase{"\xd6(.)", "\xd6\xd0", {}, {}},
         // ECMAScript's empty class and unset back references.
-        OptionCase{"a[]", "a", false, true, true, {}},
-        OptionCase{"a[^]b", "a\nb", false, true, true, {"a\nb"}},
-        OptionCase{"(x)?\\1y", "y", false, true, true, {"y"}}));
+        OptionCase{"a[]", "a", {}, {}}, OptionCase{"a[^]b", "a\nb", {}, {"a\nb"}},
+        OptionCase{"(x)?\\1y", "y", {}, {"y"}}));
 
 TEST(RegexMatcher, ReturnsGbkTextOfChineseMatches) {
     RegexMatcher matcher;
@@ -150,7 +136,7 @@ TEST(RegexMatcher, ReturnsGbkTextOfChineseMatches) {
 TEST(RegexMatcher, SubstitutesTheQuoteTokenOnlyWhenAsked) {
     const std::string pattern = Gbk("href=#引号(.*?)#引号");
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(pattern, "<a href=\"x.html\">", false, true, true, true));
+    ASSERT_TRUE(matcher.Create(pattern, "<a href=\"x.html\">", {.substituteQuotes = true}));
     EXPECT_EQ(matcher.GetPattern(), "href=\"(.*?)\"");
     ASSERT_EQ(matcher.MatchCount(), 1);
     EXPECT_EQ(matcher.SubmatchText(1, 1), "x.html");
@@ -217,7 +203,7 @@ class Replacements : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(Replacements, ReplaceTheMatches) {
     const ReplaceCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, false, true, c.global));
+    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, {.global = c.global}));
     EXPECT_EQ(matcher.Replace(c.replacement), c.result) << c.replacement;
 }
 
@@ -254,15 +240,15 @@ TEST(RegexMatcher, AnotherPatternOrOtherOptionsAfterARepeatedOneTakeEffect) {
     ASSERT_TRUE(matcher.Create("^ab$", subject));
     EXPECT_EQ(Matches(matcher), (Texts{"Ab", "ab", "AB"}));
 
-    ASSERT_TRUE(matcher.Create("^ab$", subject, true));
+    ASSERT_TRUE(matcher.Create("^ab$", subject, {.caseSensitive = true}));
     EXPECT_EQ(Matches(matcher), (Texts{"ab"})) << "case sensitive";
-    ASSERT_TRUE(matcher.Create("^ab$", subject, true, false));
+    ASSERT_TRUE(matcher.Create("^ab$", subject, {.caseSensitive = true, .multiline = false}));
     EXPECT_EQ(Matches(matcher), Texts{}) << "not multi-line";
-    ASSERT_TRUE(matcher.Create("^ab$", subject, false, false));
+    ASSERT_TRUE(matcher.Create("^ab$", subject, {.multiline = false}));
     EXPECT_EQ(Matches(matcher), Texts{});
     ASSERT_TRUE(matcher.Create("^ab$", subject));
     EXPECT_EQ(Matches(matcher), (Texts{"Ab", "ab", "AB"})) << "the defaults again";
-    ASSERT_TRUE(matcher.Create("^ab$", subject, false, true, false));
+    ASSERT_TRUE(matcher.Create("^ab$", subject, {.global = false}));
     EXPECT_EQ(Matches(matcher), (Texts{"Ab"})) << "not global";
 
     ASSERT_TRUE(matcher.Create("(a)(b)", subject));
@@ -286,7 +272,7 @@ TEST(RegexMatcher, RepeatedPatternRunsOverEachNewSubject) {
 TEST(RegexMatcher, QuoteSubstitutionDecidesWhichPatternIsReused) {
     const std::string pattern = Gbk("=#引号(.)");
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(pattern, Gbk("=\"x =#引号y"), false, true, true, true));
+    ASSERT_TRUE(matcher.Create(pattern, Gbk("=\"x =#引号y"), {.substituteQuotes = true}));
     EXPECT_EQ(Matches(matcher), (Texts{"=\"x"}));
     ASSERT_TRUE(matcher.Create(pattern, Gbk("=\"x =#引号y")));
     EXPECT_EQ(Matches(matcher), (Texts{Gbk("=#引号y")}));

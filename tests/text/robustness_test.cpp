@@ -161,9 +161,9 @@ TEST(Robustness, UrlCodecRoundTripsAndEncodesOnlyAllowedBytes) {
         SCOPED_TRACE(ToHex(text));
 
         EXPECT_EQ(UrlDecode(UrlEncode(text)), content);
-        EXPECT_EQ(UrlDecode(UrlEncode(text, true)), content);
+        EXPECT_EQ(UrlDecode(UrlEncode(text, {.keepUnreserved = true})), content);
         EXPECT_LE(UrlDecode(text).size(), content.size());
-        EXPECT_NO_THROW(UrlDecode(text, true));
+        EXPECT_NO_THROW(UrlDecode(text, {.fromUtf8 = true}));
 
         const std::string link = LinkEncode(text);
         for (char c : link) {
@@ -185,8 +185,11 @@ TEST(Robustness, MatcherTakesAnyPatternAndSubject) {
         const std::string pattern =
             round % 2 == 0 ? random.Next() : patterns[round % patterns.size()];
         RegexMatcher matcher;
-        bool created = matcher.Create(pattern, subject, round % 3 == 0, round % 5 != 0,
-                                      round % 7 != 0, round % 4 == 0);
+        bool created = matcher.Create(pattern, subject,
+                                      {.caseSensitive = round % 3 == 0,
+                                       .multiline = round % 5 != 0,
+                                       .global = round % 7 != 0,
+                                       .substituteQuotes = round % 4 == 0});
         if (!created) {
             EXPECT_EQ(matcher.MatchCount(), 0);
         }

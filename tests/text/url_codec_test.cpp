@@ -12,8 +12,7 @@ using namespace std::string_view_literals;
 
 struct EncodeCase {
     std::string_view text;
-    bool keepUnreserved;
-    bool asUtf8;
+    UrlEncoding encoding;
     std::string_view encoded;
 };
 
@@ -21,28 +20,27 @@ class UrlEncodeCases : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(UrlEncodeCases, EncodeAsSpecified) {
     const EncodeCase& c = GetParam();
-    EXPECT_EQ(UrlEncode(c.text, c.keepUnreserved, c.asUtf8), c.encoded);
+    EXPECT_EQ(UrlEncode(c.text, c.encoding), c.encoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlEncodeCases,
-    ::testing::Values(EncodeCase{"", false, true, ""}, EncodeCase{"", true, false, ""},
-                      EncodeCase{"abc", false, true, "%61%62%63"},
-                      EncodeCase{"abc", true, true, "abc"},
-                      EncodeCase{"a-b.c_d~e f/g", true, false, "a-b.c%5Fd%7Ee%20f%2Fg"},
-                      EncodeCase{"AZaz09-.", true, false, "AZaz09-."},
-                      EncodeCase{"+ ", true, false, "%2B%20"},
-                      EncodeCase{"\t\x01", false, false, "%09%01"},
-                      EncodeCase{"\xd6\xd0", false, true, "%E4%B8%AD"},  // 中 as UTF-8
-                      EncodeCase{"\xd6\xd0", false, false, "%D6%D0"},    // its GBK bytes
-                      EncodeCase{"\xd6\xd0", true, true, "%E4%B8%AD"},
-                      EncodeCase{"\xf3\x77", true, true, "%E9%AB%94"},  // 體
-                      EncodeCase{"\xff\x80", false, false, "%FF%80"},
-                      EncodeCase{"ab\0cd"sv, false, false, "%61%62"}));
+    ::testing::Values(
+        EncodeCase{"", {.asUtf8 = true}, ""}, EncodeCase{"", {.keepUnreserved = true}, ""},
+        EncodeCase{"abc", {.asUtf8 = true}, "%61%62%63"},
+        EncodeCase{"abc", {.keepUnreserved = true, .asUtf8 = true}, "abc"},
+        EncodeCase{"a-b.c_d~e f/g", {.keepUnreserved = true}, "a-b.c%5Fd%7Ee%20f%2Fg"},
+        EncodeCase{"AZaz09-.", {.keepUnreserved = true}, "AZaz09-."},
+        EncodeCase{"+ ", {.keepUnreserved = true}, "%2B%20"}, EncodeCase{"\t\x01", {}, "%09%01"},
+        EncodeCase{"\xd6\xd0", {.asUtf8 = true}, "%E4%B8%AD"},  // 中 as UTF-8
+        EncodeCase{"\xd6\xd0", {}, "%D6%D0"},                   // its GBK bytes
+        EncodeCase{"\xd6\xd0", {.keepUnreserved = true, .asUtf8 = true}, "%E4%B8%AD"},
+        EncodeCase{"\xf3\x77", {.keepUnreserved = true, .asUtf8 = true}, "%E9%AB%94"},  // 體
+        EncodeCase{"\xff\x80", {}, "%FF%80"}, EncodeCase{"ab\0cd"sv, {}, "%61%62"}));
 
 TEST(UrlEncode, ChineseCharactersGiveThreeSequencesStartingWithE) {
     for (std::string_view utf8 : {"一", "中", "體", "龥", "鿿"}) {
-        std::string encoded = UrlEncode(Gbk(utf8), false, true);
+        std::string encoded = UrlEncode(Gbk(utf8), {.asUtf8 = true});
         if (Gbk(utf8) == "?") {
             continue;  // not every character of the block is in GBK
         }
@@ -53,7 +51,7 @@ TEST(UrlEncode, ChineseCharactersGiveThreeSequencesStartingWithE) {
 
 struct DecodeCase {
     std::string_view text;
-    bool fromUtf8;
+    UrlDecoding decoding;
     std::string_view decoded;
 };
 
@@ -61,42 +59,47 @@ class UrlDecodeCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(UrlDecodeCases, DecodeAsSpecified) {
     const DecodeCase& c = GetParam();
-    EXPECT_EQ(ToHex(UrlDecode(c.text, c.fromUtf8)), ToHex(c.decoded)) << c.text;
+    EXPECT_EQ(ToHex(UrlDecode(c.text, c.decoding)), ToHex(c.decoded)) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlDecodeCases,
-    ::testing::Values(
-        DecodeCase{"", false, ""}, DecodeCase{"", true, ""}, DecodeCase{"a%2Fb", false, "a/b"},
-        DecodeCase{"a%2fb", false, "a/b"}, DecodeCase{"a+b", false, "a+b"},
-        DecodeCase{"x%00y", false, "xy"}, DecodeCase{"%E4%B8%AD", true, "\xd6\xd0"},
-        DecodeCase{"%e4%b8%ad", true, "\xd6\xd0"}, DecodeCase{"%E4%B8%AD", false, "\xe4\xb8\xad"},
-        DecodeCase{"100%\"x", false, "100\xde"}, DecodeCase{"%zz", false, "\xde"},
-        DecodeCase{"%", false, "\xde"}, DecodeCase{"a%", false, "a\xde"},
-        DecodeCase{"%4", false, "\x3e"},   // 16 * 4 - 2
-        DecodeCase{"%z4", false, "\xe4"},  // -32 + 4, modulo 256
-        DecodeCase{"%4z", false, "\x3e"},
-        DecodeCase{"%%41", false,
-                   "\xe4"
-                   "1"},  // "%" and "4" are the digits
-        DecodeCase{"%G0", false, "\xe0"}, DecodeCase{"%0g", false, "\xfe"},  // 0 * 16 - 2
-        DecodeCase{"\xd6\xd0%41", false,
-                   "\xd6\xd0"
-                   "A"},
-        DecodeCase{"%E4%B8%AD%F3%77", false, "\xe4\xb8\xad\xf3\x77"},
-        DecodeCase{"a%2Fb\0%41"sv, false, "a/b"}));
+    ::testing::Values(DecodeCase{"", {}, ""}, DecodeCase{"", {.fromUtf8 = true}, ""},
+                      DecodeCase{"a%2Fb", {}, "a/b"}, DecodeCase{"a%2fb", {}, "a/b"},
+                      DecodeCase{"a+b", {}, "a+b"}, DecodeCase{"x%00y", {}, "xy"},
+                      DecodeCase{"%E4%B8%AD", {.fromUtf8 = true}, "\xd6\xd0"},
+                      DecodeCase{"%e4%b8%ad", {.fromUtf8 = true}, "\xd6\xd0"},
+                      DecodeCase{"%E4%B8%AD", {}, "\xe4\xb8\xad"},
+                      DecodeCase{"100%\"x", {}, "100\xde"}, DecodeCase{"%zz", {}, "\xde"},
+                      DecodeCase{"%", {}, "\xde"}, DecodeCase{"a%", {}, "a\xde"},
+                      DecodeCase{"%4", {}, "\x3e"},   // 16 * 4 - 2
+                      DecodeCase{"%z4", {}, "\xe4"},  // -32 + 4, modulo 256
+                      DecodeCase{"%4z", {}, "\x3e"},
+                      DecodeCase{"%%41",
+                                 {},
+                                 "\xe4"
+                                 "1"},  // "%" and "4" are the digits
+                      DecodeCase{"%G0", {}, "\xe0"}, DecodeCase{"%0g", {}, "\xfe"},  // 0 * 16 - 2
+                      DecodeCase{"\xd6\xd0%41",
+                                 {},
+                                 "\xd6\xd0"
+                                 "A"},
+                      DecodeCase{"%E4%B8%AD%F3%77", {}, "\xe4\xb8\xad\xf3\x77"},
+                      DecodeCase{"a%2Fb\0%41"sv, {}, "a/b"}));
 
 TEST(UrlDecode, ReadsTheCharactersOfAUtf8PageInGbk) {
-    EXPECT_EQ(UrlDecode("<b>\xe4\xb8\xad</b>&dn=%E9%AB%94%20%e8%bc%af", true),
+    EXPECT_EQ(UrlDecode("<b>\xe4\xb8\xad</b>&dn=%E9%AB%94%20%e8%bc%af", {.fromUtf8 = true}),
               Gbk("<b>中</b>&dn=體 輯"));
-    EXPECT_EQ(UrlDecode("%EA%B0%80x", true), "?x");  // Korean: not in GBK
+    EXPECT_EQ(UrlDecode("%EA%B0%80x", {.fromUtf8 = true}), "?x");  // Korean: not in GBK
 }
 
 TEST(UrlDecode, UndoesUrlEncode) {
     const std::string text = Gbk("magnet:?xt=urn:btih:ABC&dn=流浪地球 體 ~_/%");
     EXPECT_EQ(UrlDecode(UrlEncode(text)), text);
-    EXPECT_EQ(UrlDecode(UrlEncode(text, true)), text);
-    EXPECT_EQ(UrlDecode(UrlEncode(text, true, true), true), text);
+    EXPECT_EQ(UrlDecode(UrlEncode(text, {.keepUnreserved = true})), text);
+    EXPECT_EQ(
+        UrlDecode(UrlEncode(text, {.keepUnreserved = true, .asUtf8 = true}), {.fromUtf8 = true}),
+        text);
 }
 
 TEST(LinkEncode, KeepsPrintableAsciiUpToLowerZ) {

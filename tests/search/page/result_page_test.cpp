@@ -29,7 +29,7 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 
 // The page as the search holds it: percent-decoded and converted to GBK.
 std::string DecodedPage(const std::string& utf8Page) {
-    return UrlDecode(utf8Page, true);
+    return UrlDecode(utf8Page, {.fromUtf8 = true});
 }
 
 // The row the list shows for a hit: the name from group 7, then groups 1 to 6.
