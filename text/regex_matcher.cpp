@@ -19,7 +19,8 @@ constexpr std::size_t kJitStackMax = 4 * 1024 * 1024;
 
 // ECMAScript's rules on top of PCRE2's own (see the header).
 constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
-                                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+                                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
+                                          PCRE2_ALT_CIRCUMFLEX;
 
 template <auto Free>
 struct Freer {

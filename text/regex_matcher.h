@@ -3,8 +3,9 @@
 // One regular expression run over one subject text, its matches and capture groups read by
 // number. Texts in and out are GBK; matching works on characters (a "." takes a whole Chinese
 // character). The dialect is ECMAScript's, on PCRE2:
-// - case is ignored unless asked otherwise; "^" and "$" match at line feeds in multi-line mode,
-//   and "$" matches only at the very end otherwise;
+// - case is ignored unless asked otherwise; "^" and "$" match at line feeds in multi-line mode
+//   ("^" after a line feed that ends the subject too), and "$" matches only at the very end
+//   otherwise;
 // - the line feed is the only newline: "." matches anything else;
 // - "\s" is space, tab, line feed, carriage return, form feed and vertical tab, so "[\s|\S]"
 //   matches any character; "\d" and "\w" are ASCII;

@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"\\w$", "a\nb\n", {.multiline = false}, {}},
         OptionCase{"\\w$", "a\nb", {.multiline = false}, {"b"}},
         OptionCase{"\\w$", "a\r\nb", {}, {"b"}},
+        // As in ECMAScript, multi-line "^" also matches after a line feed that ends the subject.
+        OptionCase{"^", "a\n", {}, {"", ""}}, OptionCase{"^$", "a\n", {}, {""}},
+        OptionCase{"^", "a\n", {.multiline = false}, {""}}, OptionCase{"^\\w", "a\n", {}, {"a"}},
         // "." stops at a line feed only.
         OptionCase{"a.b",
                    "a\nb a\rb a\x0b"
