@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <chrono>
 #include <memory>
 
 #include "text/charset.h"
@@ -10,12 +11,16 @@
 namespace varnel {
 namespace {
 
-// Bounds on one search: far above what a hit of a result page needs, and reached within about
-// 50 ms (JIT) or half a second (interpreter) by a pattern that backtracks without end.
-constexpr std::uint32_t kMatchLimit = 10'000'000;
+using Clock = std::chrono::steady_clock;
+
+// Memory bounds on one attempt, far above what the step limit lets it use: the interpreter's
+// nesting depth and the JIT code's stack.
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 4 * 1024 * 1024;
+// How many attempts go by between two looks at the clock inside one search.
+constexpr unsigned kAttemptsPerClockCheck = 64;
+constexpr std::size_t kNoAttempt = static_cast<std::size_t>(-1);
 
 // ECMAScript's rules on top of PCRE2's own (see the header).
 constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
@@ -54,6 +59,13 @@ std::string SubstituteQuotes(std::string_view pattern) {
     return out;
 }
 
+// The pattern behind a callout that marks the start of every attempt. The group keeps a
+// top-level alternation whole; a pattern that ends inside a quote or a comment of PCRE2's own
+// syntax leaves the group open and does not compile this way.
+std::u16string MarkedAttempts(std::u16string_view pattern) {
+    return u"(?C)(?:" + std::u16string(pattern) + u")";
+}
+
 Code Compile(std::u16string_view pattern, const RegexOptions& options) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
@@ -69,13 +81,8 @@ Code Compile(std::u16string_view pattern, const RegexOptions& options) {
     }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(Units(pattern), pattern.size(), compileOptions, &errorCode,
-                            &errorOffset, context.get()));
-    if (code) {
-        // Without JIT support the interpreter runs the same pattern.
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-    }
-    return code;
+    return Code(pcre2_compile(Units(pattern), pattern.size(), compileOptions, &errorCode,
+                              &errorOffset, context.get()));
 }
 
 // Where the next search starts after an empty match at `pos`: one whole character further.
@@ -91,6 +98,31 @@ std::size_t CaptureCount(const pcre2_code* code) {
     return count;
 }
 
+// The attempt under way and the time left, kept by the callout at the start of every attempt.
+struct AttemptWatch {
+    std::size_t attemptStart = kNoAttempt;
+    Clock::time_point deadline;
+    unsigned untilClockCheck = kAttemptsPerClockCheck;
+};
+
+int WatchAttempt(pcre2_callout_block* block, void* data) {
+    auto& watch = *static_cast<AttemptWatch*>(data);
+    watch.attemptStart = block->start_match;
+    if (--watch.untilClockCheck == 0) {
+        watch.untilClockCheck = kAttemptsPerClockCheck;
+        if (Clock::now() >= watch.deadline) {
+            return PCRE2_ERROR_CALLOUT;  // ends the search
+        }
+    }
+    return 0;
+}
+
+// The attempt took more than its share: more steps, nesting or stack than the limits allow.
+bool PassedTheLimit(int result) {
+    return result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT ||
+           result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
 }  // namespace
 
 struct RegexMatcher::Engine {
@@ -100,10 +132,12 @@ struct RegexMatcher::Engine {
     bool multiline = false;
 
     Code code;
+    bool marksAttempts = false;  // the code starts every attempt with the watch's callout
     std::size_t groupCount = 0;
     MatchData data;
     MatchContext context;
     JitStack jitStack;
+    AttemptWatch watch;
 
     bool CompiledFrom(std::string_view text, const RegexOptions& options) const {
         return pattern == text && caseSensitive == options.caseSensitive &&
@@ -115,24 +149,36 @@ struct RegexMatcher::Engine {
     // The match data, limits and JIT stack for the compiled code; false without memory.
     bool PrepareSearch();
 
-    // The matches from left to right, without overlap; the first only unless `global`. A search
-    // that fails for any reason, a limit reached included, ends the list. The subject comes from
-    // GbkToUtf16 and is well-formed UTF-16, so no search checks it: PCRE2 would otherwise read
-    // the whole rest of the subject on every call, and even a single check of a large page
-    // costs as much as half the matching.
-    void FindAll(std::u16string_view subject, bool global, std::vector<std::size_t>& offsets);
+    // The matches from left to right, without overlap; the first only unless `global`. An
+    // attempt past the step limit gives up its start position only; the deadline, no further
+    // match or any other failure ends the list. The subject comes from GbkToUtf16 and is
+    // well-formed UTF-16, so no search checks it: PCRE2 would otherwise read the whole rest of
+    // the subject on every call, and even a single check of a large page costs as much as half
+    // the matching.
+    void FindAll(std::u16string_view subject, bool global, std::uint32_t attemptSteps,
+                 Clock::time_point deadline, std::vector<std::size_t>& offsets);
+    // Where the attempt that passed the limit in a search from `searchStart` began. Code without
+    // the marker cannot tell, and the search from one character further meets that attempt
+    // again until it has passed it: the same matches, at more cost.
+    std::size_t GivenUpStart(std::size_t searchStart) const;
 };
 
 std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_view text,
                                                                  const RegexOptions& options) {
+    const std::u16string units = GbkToUtf16(text);
+    Code plain = Compile(units, options);  // whether the pattern is valid as written
+    if (!plain) {
+        return nullptr;
+    }
     auto engine = std::make_unique<Engine>();
     engine->pattern = text;
     engine->caseSensitive = options.caseSensitive;
     engine->multiline = options.multiline;
-    engine->code = Compile(GbkToUtf16(text), options);
-    if (!engine->code) {
-        return nullptr;
-    }
+    Code marked = Compile(MarkedAttempts(units), options);
+    engine->marksAttempts = marked != nullptr;
+    engine->code = marked ? std::move(marked) : std::move(plain);
+    // Without JIT support the interpreter runs the same pattern.
+    pcre2_jit_compile(engine->code.get(), PCRE2_JIT_COMPLETE);
     engine->groupCount = CaptureCount(engine->code.get());
     if (!engine->PrepareSearch()) {
         return nullptr;
@@ -146,8 +192,8 @@ bool RegexMatcher::Engine::PrepareSearch() {
     if (!data || !context) {
         return false;
     }
-    pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_depth_limit(context.get(), kDepthLimit);
+    pcre2_set_callout(context.get(), WatchAttempt, &watch);
     jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
     if (jitStack) {
         pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
@@ -156,10 +202,18 @@ bool RegexMatcher::Engine::PrepareSearch() {
 }
 
 void RegexMatcher::Engine::FindAll(std::u16string_view subject, bool global,
+                                   std::uint32_t attemptSteps, Clock::time_point deadline,
                                    std::vector<std::size_t>& offsets) {
-    for (std::size_t start = 0; start <= subject.size();) {
+    pcre2_set_match_limit(context.get(), attemptSteps);
+    watch.deadline = deadline;
+    for (std::size_t start = 0; start <= subject.size() && Clock::now() < deadline;) {
+        watch.attemptStart = kNoAttempt;
         int found = pcre2_match(code.get(), Units(subject), subject.size(), start,
                                 PCRE2_NO_UTF_CHECK, data.get(), context.get());
+        if (PassedTheLimit(found)) {
+            start = NextCharacter(subject, GivenUpStart(start));
+            continue;
+        }
         if (found <= 0) {
             return;
         }
@@ -174,13 +228,19 @@ void RegexMatcher::Engine::FindAll(std::u16string_view subject, bool global,
     }
 }
 
+std::size_t RegexMatcher::Engine::GivenUpStart(std::size_t searchStart) const {
+    return marksAttempts && watch.attemptStart != kNoAttempt ? watch.attemptStart : searchStart;
+}
+
 RegexMatcher::RegexMatcher() = default;
+RegexMatcher::RegexMatcher(RegexLimits limits) : limits_(limits) {}
 RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
 bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
                           RegexOptions options) {
+    const Clock::time_point deadline = Clock::now() + limits_.totalTime;
     matches_.reset();
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
@@ -194,7 +254,7 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     }
     MatchTable table;
     table.groupCount = engine_->groupCount;
-    engine_->FindAll(subject_, options.global, table.offsets);
+    engine_->FindAll(subject_, options.global, limits_.attemptSteps, deadline, table.offsets);
     matches_ = std::move(table);
     return true;
 }

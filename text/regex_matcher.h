@@ -13,12 +13,17 @@
 //   a back reference to a group that took no part matches the empty text;
 // - global matching goes left to right without overlap; after an empty match the next search
 //   starts one character further.
-// A pattern that makes the engine backtrack without end is cut short: the matches found up to
-// that point are kept.
+// Matching is bounded, so that no subject can hold the caller for long (RegexLimits):
+// - an attempt, the engine's try at one start position, that takes more backtracking steps than
+//   the limit is given up, and the search goes on at the next character: the matches before and
+//   after it are all found.
+// - all attempts of one Create share a time limit; when it is used up, the matches found so far
+//   are kept and the rest of the subject is not searched.
 //
 // Numbers at this interface start at 1; a match or group number out of range, or a group that
 // took no part in the match, reads as empty text.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,9 +43,20 @@ struct RegexOptions {
     bool substituteQuotes = false;  // every "#引号" in the pattern stands for a double quote
 };
 
+// How much work one Create may do; tests shorten them. The defaults are the program's, measured
+// with the result pattern on the development machine: a hit takes some 200 steps, one with a
+// name of a thousand characters 2,100, while an attempt given up at 5,000 steps costs 12 us. A
+// megabyte of the worst stretch a page can hold (bare paragraph openings, an attempt every 19
+// bytes) then takes 0.62 s, and 64 MiB of it end at the time limit.
+struct RegexLimits {
+    std::uint32_t attemptSteps = 5'000;          // per attempt
+    std::chrono::milliseconds totalTime{1'500};  // for all attempts of one Create
+};
+
 class RegexMatcher {
   public:
     RegexMatcher();
+    explicit RegexMatcher(RegexLimits limits);
     ~RegexMatcher();
     RegexMatcher(RegexMatcher&&) noexcept;
     RegexMatcher& operator=(RegexMatcher&&) noexcept;
@@ -98,6 +114,7 @@ class RegexMatcher {
     // How many of the leading digits name a group of the pattern: 2, 1 or 0.
     std::size_t ReferencedGroupDigits(std::u16string_view digits) const;
 
+    RegexLimits limits_;
     std::string pattern_;
     std::u16string subject_;
     std::optional<MatchTable> matches_;  // absent before Create and after an invalid pattern

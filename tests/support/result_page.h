@@ -111,17 +111,27 @@ inline std::string HitMarkup(const Hit& hit) {
     return markup;
 }
 
+// The markup of the hits, one after the other.
+inline std::string HitsMarkup(const std::vector<Hit>& hits) {
+    std::string markup;
+    for (const Hit& hit : hits) {
+        markup += HitMarkup(hit);
+    }
+    return markup;
+}
+
+// A whole result page around the markup of its list, before percent-decoding.
+inline std::string ResultPageAround(const std::string& listMarkup) {
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<title>搜索结果 - 种子搜索</title>\n</head>\n<body>\n<div class=\"container\">\n" +
+           listMarkup +
+           "<div class=\"pager\"><a "
+           "href=\"/?s=x&p=2\">下一页</a></div>\n</div>\n</body>\n</html>\n";
+}
+
 // A whole result page around the hits, before percent-decoding.
 inline std::string ResultPage(const std::vector<Hit>& hits) {
-    std::string page =
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>搜索结果 - 种子搜索</title>\n</head>\n<body>\n<div class=\"container\">\n";
-    for (const Hit& hit : hits) {
-        page += HitMarkup(hit);
-    }
-    page +=
-        "<div class=\"pager\"><a href=\"/?s=x&p=2\">下一页</a></div>\n</div>\n</body>\n</html>\n";
-    return page;
+    return ResultPageAround(HitsMarkup(hits));
 }
 
 }  // namespace varnel::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "text/charset.h"
@@ -186,11 +188,74 @@ TEST(RegexMatcher, InvalidGbkInTheSubjectIsReplacedNotFatal) {
     EXPECT_EQ(Matches(matcher), (Texts{"<?>", "<?>", "<a>"}));
 }
 
-TEST(RegexMatcher, RunawayBacktrackingKeepsTheMatchesFoundSoFar) {
-    // Nested quantifiers over 40 letters: without a limit this would not end in our lifetime.
+// Nested quantifiers over 40 letters: without a limit the attempts there would not end in our
+// lifetime. Each start position whose attempt passes the limit is given up on its own.
+struct GiveUpCase {
+    std::string name;
+    std::string pattern;
+    std::string subject;
+    RegexOptions options;
+    Texts matches;
+};
+
+class GivenUpPositions : public ::testing::TestWithParam<GiveUpCase> {};
+
+TEST_P(GivenUpPositions, LeaveTheMatchesBeforeAndAfterThem) {
+    const GiveUpCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", "1 2 " + std::string(40, 'a') + " 3"));
-    EXPECT_EQ(Matches(matcher), (Texts{"1", "2"}));
+    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, c.options));
+    EXPECT_EQ(Matches(matcher), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunawayBacktracking, GivenUpPositions,
+    ::testing::Values(
+        GiveUpCase{"MatchesOnBothSides",
+                   "\\d|(a+)+!",
+                   "1 2 " + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
+                   {},
+                   {"1", "2", "3", "4"}},
+        GiveUpCase{"FirstMatchAfterThemWithoutGlobal",
+                   "\\d|(a+)+!",
+                   std::string(40, 'a') + " 3 4",
+                   {.global = false},
+                   {"3"}},
+        // A pattern in PCRE2's own syntax that ends in a comment: the same matches.
+        GiveUpCase{"PatternEndingInAComment",
+                   "(?x) \\d | (a+)+! # a comment",
+                   "1 2 " + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
+                   {},
+                   {"1", "2", "3", "4"}},
+        // The search goes on at the very next character, inside what the attempt explored.
+        GiveUpCase{"NextPositionInsideTheAttempt",
+                   "x(a|aa)*y|a+z",
+                   "x" + std::string(40, 'a') + "z",
+                   {},
+                   {std::string(40, 'a') + "z"}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(RegexMatcher, LimitsAreSettings) {
+    const std::string subject = "a" + std::string(500, 'x') + "b ab";
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("a.*?b", subject));
+    EXPECT_EQ(Matches(matcher), (Texts{subject.substr(0, 502), "ab"}));
+
+    RegexMatcher shortAttempts(RegexLimits{.attemptSteps = 100});
+    ASSERT_TRUE(shortAttempts.Create("a.*?b", subject));
+    EXPECT_EQ(Matches(shortAttempts), (Texts{"ab"})) << "the long match passes 100 steps";
+}
+
+TEST(RegexMatcher, MatchingEndsAtThePageTimeKeepingTheMatchesFoundSoFar) {
+    // Every run of 30 letters holds a dozen positions that each take the whole attempt limit:
+    // the full subject would take minutes.
+    std::string subject = "1 ";
+    for (int run = 0; run < 200'000; ++run) {
+        subject += std::string(30, 'a') + " ";
+    }
+    subject += "3";
+    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
+    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", subject));
+    EXPECT_EQ(Matches(matcher), (Texts{"1"}));
 }
 
 struct ReplaceCase {

@@ -32,12 +32,6 @@ std::string DecodedPage(const std::string& utf8Page) {
     return UrlDecode(utf8Page, {.fromUtf8 = true});
 }
 
-// The row the list shows for a hit: the name from group 7, then groups 1 to 6.
-ResultRow RowOf(const Hit& hit) {
-    return ResultRow{Gbk(hit.Group(7)), Gbk(hit.Group(1)), Gbk(hit.Group(2)), Gbk(hit.Group(3)),
-                     Gbk(hit.Group(4)), Gbk(hit.Group(5)), Gbk(hit.Group(6))};
-}
-
 // The program's pattern over the decoded page: every group of every hit as the hit holds it, and
 // the page's rows in page order.
 void ExpectHits(const std::string& page, const std::vector<Hit>& hits) {
@@ -158,6 +152,21 @@ TEST(ResultRowOf, AMatchOutOfRangeGivesEmptyCells) {
 
 TEST(ResultPattern, CutsEveryHitOutOfALargePage) {
     const std::vector<Hit> hits = MakeHits(2500);
+    ExpectHits(DecodedPage(ResultPage(hits)), hits);
+}
+
+TEST(ResultPattern, AHitWithLongCellsIsNotGivenUp) {
+    // Far beyond what a site shows: a name of a thousand characters, a link carrying a thousand
+    // characters of trackers, cells of a hundred.
+    Hit hit = MakeHit(4);
+    hit.name.clear();
+    for (int i = 0; i < 100; ++i) {
+        hit.name += "星河远航 Silver";
+    }
+    hit.infoHash += "&amp;tr=" + std::string(1000, 't');
+    hit.addedTime = hit.fileCount = hit.fileSize = hit.popularity = std::string(100, 'c');
+    hit.speed = std::string(100, 's');
+    const std::vector<Hit> hits = {MakeHit(0), hit, MakeHit(1)};
     ExpectHits(DecodedPage(ResultPage(hits)), hits);
 }
 

@@ -1,0 +1,84 @@
+#pragma once
+
+// Result pages that are hard on the result pattern: hits before and after a stretch whose
+// paragraph openings start attempts that cannot complete. Each attempt there runs until the
+// matcher gives up its start position; the hits around the stretch must all be found. UTF-8, as
+// the site sends them, built on the generator of result_page.h.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/support/result_page.h"
+
+namespace varnel::test {
+
+// A page and every hit on it, in page order.
+struct HostileResultPage {
+    std::string html;
+    std::vector<Hit> hits;
+};
+
+// Three hits, `stretch`, three other hits.
+inline HostileResultPage PageAroundStretch(const std::string& stretch) {
+    const std::vector<Hit> hits = MakeHits(6);
+    const std::vector<Hit> before(hits.begin(), hits.begin() + 3);
+    const std::vector<Hit> after(hits.begin() + 3, hits.end());
+    return {ResultPageAround(HitsMarkup(before) + stretch + HitsMarkup(after)), hits};
+}
+
+// Paragraphs of prose as the other parts of a page hold them, at least `bytes` long.
+inline std::string OrdinaryText(std::size_t bytes) {
+    std::string text;
+    for (int line = 1; text.size() < bytes; ++line) {
+        const std::string number = std::to_string(line);
+        text +=
+            "<p>第" + number + "段 Chapter " + number +
+            ": 星河远航的故事, the quick brown fox jumps over the lazy dog, 1080p 中文字幕.</p>\n";
+    }
+    return text;
+}
+
+// A hit whose speed is not in the green span: everything up to its last two lines fits.
+inline std::string NearMissMarkup(const Hit& hit) {
+    const std::string green = "<span style=\"color: green; font-weight:bold;\">";
+    std::string markup = HitMarkup(hit);
+    markup.replace(markup.find(green), green.size(), "<span style=\"color: gray;\">");
+    return markup;
+}
+
+// Openings of a hit's paragraph and nothing after them, at least `bytes` of them: the stretch
+// that costs the matcher most per byte, as every 19 bytes start an attempt that runs to its limit.
+inline std::string BareOpenings(std::size_t bytes) {
+    const std::string opening = "\n<p class=\"m-meta\">";
+    std::string stretch;
+    stretch.reserve(bytes + opening.size() + 1);
+    while (stretch.size() < bytes) {
+        stretch += opening;
+    }
+    return stretch + "\n";
+}
+
+// A stray paragraph that opens like a hit and stops after its first line, then 16 MB of text.
+inline HostileResultPage StrayParagraphPage() {
+    return PageAroundStretch("<p class=\"m-meta\">\n添加时间: 2024-05-01\n</p>\n" +
+                             OrdinaryText(16u << 20));
+}
+
+// 20,000 near misses, then the page's other text. Within reach of an attempt, a near miss and
+// the hit after it would make one match, as the pattern's lazy stretches allow; the text keeps
+// the hits after it out of the near misses' reach.
+inline HostileResultPage NearMissPage() {
+    std::string stretch;
+    for (int i = 0; i < 20'000; ++i) {
+        stretch += NearMissMarkup(MakeHit(6 + i));
+    }
+    return PageAroundStretch(stretch + OrdinaryText(64u << 10));
+}
+
+// The worst page for the result pattern: a megabyte of bare openings between the hits.
+inline HostileResultPage WorstHostilePage() {
+    return PageAroundStretch(BareOpenings(1u << 20));
+}
+
+}  // namespace varnel::test
