@@ -66,8 +66,8 @@ TEST(RegexMatcher, SubmatchCountIsZeroWithoutMatches) {
 
 // A pattern and a subject, the options of the run, and the matches expected.
 struct OptionCase {
-    const char* pattern;
-    const char* subject;
+    std::string pattern;
+    std::string subject;
     RegexOptions options;
     Texts matches;
 };
@@ -189,50 +189,24 @@ TEST(RegexMatcher, InvalidGbkInTheSubjectIsReplacedNotFatal) {
 }
 
 // Nested quantifiers over 40 letters: without a limit the attempts there would not end in our
-// lifetime. Each start position whose attempt passes the limit is given up on its own.
-struct GiveUpCase {
-    std::string name;
-    std::string pattern;
-    std::string subject;
-    RegexOptions options;
-    Texts matches;
-};
-
-class GivenUpPositions : public ::testing::TestWithParam<GiveUpCase> {};
-
-TEST_P(GivenUpPositions, LeaveTheMatchesBeforeAndAfterThem) {
-    const GiveUpCase& c = GetParam();
-    RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create(c.pattern, c.subject, c.options));
-    EXPECT_EQ(Matches(matcher), c.matches);
-}
-
+// lifetime. Each start position whose attempt passes the limit is given up on its own, and the
+// matches before and after it are found.
 INSTANTIATE_TEST_SUITE_P(
-    RunawayBacktracking, GivenUpPositions,
+    RunawayBacktracking, MatchingRules,
     ::testing::Values(
-        GiveUpCase{"MatchesOnBothSides",
-                   "\\d|(a+)+!",
+        OptionCase{"\\d|(a+)+!",
                    "1 2 " + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
                    {},
                    {"1", "2", "3", "4"}},
-        GiveUpCase{"FirstMatchAfterThemWithoutGlobal",
-                   "\\d|(a+)+!",
-                   std::string(40, 'a') + " 3 4",
-                   {.global = false},
-                   {"3"}},
+        OptionCase{"\\d|(a+)+!", std::string(40, 'a') + " 3 4", {.global = false}, {"3"}},
         // A pattern in PCRE2's own syntax that ends in a comment: the same matches.
-        GiveUpCase{"PatternEndingInAComment",
-                   "(?x) \\d | (a+)+! # a comment",
+        OptionCase{"(?x) \\d | (a+)+! # a comment",
                    "1 2 " + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
                    {},
                    {"1", "2", "3", "4"}},
         // The search goes on at the very next character, inside what the attempt explored.
-        GiveUpCase{"NextPositionInsideTheAttempt",
-                   "x(a|aa)*y|a+z",
-                   "x" + std::string(40, 'a') + "z",
-                   {},
-                   {std::string(40, 'a') + "z"}}),
-    [](const auto& test) { return test.param.name; });
+        OptionCase{
+            "x(a|aa)*y|a+z", "x" + std::string(40, 'a') + "z", {}, {std::string(40, 'a') + "z"}}));
 
 TEST(RegexMatcher, LimitsAreSettings) {
     const std::string subject = "a" + std::string(500, 'x') + "b ab";
