@@ -5,10 +5,10 @@
 #   tools/fuzz.sh [seconds-per-target]        (default 60)
 #
 # Environment: VARNEL_FUZZ_BUILD_DIR (default build-fuzz), VARNEL_FUZZ_TARGETS (names to run,
-# space-separated; default all). Seeds come from tools/make-fuzz-corpus.py; the growing corpus,
-# the logs and any crash artifacts stay in the build folder. Inputs kept in
-# tests/fuzz/regressions/<target>/ are replayed before fuzzing. Exits non-zero on any crash, leak,
-# sanitizer report, out-of-memory or timeout.
+# space-separated; default all). Seeds, and the dictionary of a target that has one, come from
+# tools/make-fuzz-corpus.py; the growing corpus, the logs and any crash artifacts stay in the
+# build folder. Inputs kept in tests/fuzz/regressions/<target>/ are replayed before fuzzing.
+# Exits non-zero on any crash, leak, sanitizer report, out-of-memory or timeout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,10 +54,14 @@ run_one() {
     case $target in
         fuzz_result_page | fuzz_regex_pattern | fuzz_response_headers) max_len=16384 ;;
     esac
+    local dict=()
+    if [ -f "$seeds/$target.dict" ]; then
+        dict=(-dict="$seeds/$target.dict")
+    fi
     replay "$target" || return 1
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=$max_len -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
-        "$corpus" "$seeds/$target"
+        "${dict[@]}" "$corpus" "$seeds/$target"
 }
 
 declare -A pids

@@ -25,6 +25,45 @@ RESULT_PATTERN = "\n".join(RESULT_PATTERN_LINES)
 assert len(RESULT_PATTERN) == 273
 
 
+def literal_pieces(pattern):
+    """The runs of literal characters in a pattern of the matcher's dialect, each at least two
+    characters long: what a hit must contain word for word. \\x22 is a double quote; classes,
+    groups, quantifiers, "." and the other escapes end a run."""
+    pieces, run, i = [], "", 0
+    while i < len(pattern):
+        c = pattern[i]
+        if pattern.startswith("\\x", i):
+            run += chr(int(pattern[i + 2:i + 4], 16))
+            i += 4
+            continue
+        if c == "[":
+            i = pattern.index("]", i + 1) + 1
+        elif c == "\\":
+            i += 2
+        elif c in "()*?.":
+            i += 1
+        else:
+            run += c
+            i += 1
+            continue
+        if len(run) > 1:
+            pieces.append(run)
+        run = ""
+    if len(run) > 1:
+        pieces.append(run)
+    return list(dict.fromkeys(pieces))
+
+
+def dictionary(words):
+    """A libFuzzer dictionary: one quoted entry a line, bytes outside printable ASCII escaped."""
+    lines = []
+    for word in words:
+        escaped = "".join(chr(b) if 0x20 <= b < 0x7F and b not in b'"\\' else f"\\x{b:02X}"
+                          for b in word.encode())
+        lines.append(f'"{escaped}"')
+    return "\n".join(lines) + "\n"
+
+
 def gbk(text):
     return text.encode("gbk")
 
@@ -131,6 +170,12 @@ def seeds_regex_pattern():
             enumerate(cases)]
 
 
+# Dictionaries for the targets whose input must hold whole words to get far: the result page's
+# hits are built from the pattern's literal pieces.
+DICTIONARIES = {
+    "fuzz_result_page": lambda: literal_pieces(RESULT_PATTERN),
+}
+
 TARGETS = {
     "fuzz_url_codec": seeds_url_codec,
     "fuzz_charset": seeds_charset,
@@ -151,6 +196,8 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
         for i, seed in enumerate(make()):
             (folder / f"seed-{i:02d}").write_bytes(seed)
+    for target, words in DICTIONARIES.items():
+        (out / f"{target}.dict").write_text(dictionary(words()))
     print(f"seed corpora for {len(TARGETS)} targets in {out}")
 
 
