@@ -150,13 +150,13 @@ struct RegexMatcher::Engine {
     bool PrepareSearch();
 
     // The matches from left to right, without overlap; the first only unless `global`. An
-    // attempt past the step limit gives up its start position only; the deadline, no further
+    // attempt past the step limit gives up its start position only; the time limit, no further
     // match or any other failure ends the list. The subject comes from GbkToUtf16 and is
     // well-formed UTF-16, so no search checks it: PCRE2 would otherwise read the whole rest of
     // the subject on every call, and even a single check of a large page costs as much as half
     // the matching.
-    void FindAll(std::u16string_view subject, bool global, std::uint32_t attemptSteps,
-                 Clock::time_point deadline, std::vector<std::size_t>& offsets);
+    void FindAll(std::u16string_view subject, bool global, const RegexLimits& limits,
+                 std::vector<std::size_t>& offsets);
     // Where the attempt that passed the limit in a search from `searchStart` began. Code without
     // the marker cannot tell, and the search from one character further meets that attempt
     // again until it has passed it: the same matches, at more cost.
@@ -202,11 +202,10 @@ bool RegexMatcher::Engine::PrepareSearch() {
 }
 
 void RegexMatcher::Engine::FindAll(std::u16string_view subject, bool global,
-                                   std::uint32_t attemptSteps, Clock::time_point deadline,
-                                   std::vector<std::size_t>& offsets) {
-    pcre2_set_match_limit(context.get(), attemptSteps);
-    watch.deadline = deadline;
-    for (std::size_t start = 0; start <= subject.size() && Clock::now() < deadline;) {
+                                   const RegexLimits& limits, std::vector<std::size_t>& offsets) {
+    pcre2_set_match_limit(context.get(), limits.attemptSteps);
+    watch.deadline = Clock::now() + limits.totalTime;
+    for (std::size_t start = 0; start <= subject.size() && Clock::now() < watch.deadline;) {
         watch.attemptStart = kNoAttempt;
         int found = pcre2_match(code.get(), Units(subject), subject.size(), start,
                                 PCRE2_NO_UTF_CHECK, data.get(), context.get());
@@ -240,7 +239,6 @@ RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
 bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
                           RegexOptions options) {
-    const Clock::time_point deadline = Clock::now() + limits_.totalTime;
     matches_.reset();
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
@@ -254,7 +252,7 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     }
     MatchTable table;
     table.groupCount = engine_->groupCount;
-    engine_->FindAll(subject_, options.global, limits_.attemptSteps, deadline, table.offsets);
+    engine_->FindAll(subject_, options.global, limits_, table.offsets);
     matches_ = std::move(table);
     return true;
 }

@@ -47,7 +47,7 @@ struct RegexOptions {
 // with the result pattern on the development machine: a hit takes some 200 steps, one with a
 // name of a thousand characters 2,100, while an attempt given up at 5,000 steps costs 12 us. A
 // megabyte of the worst stretch a page can hold (bare paragraph openings, an attempt every 19
-// bytes) then takes 0.62 s, and 64 MiB of it end at the time limit.
+// bytes) then takes about 0.65 s, and 64 MiB of it end at the time limit, 1.6 s into Create.
 struct RegexLimits {
     std::uint32_t attemptSteps = 5'000;          // per attempt
     std::chrono::milliseconds totalTime{1'500};  // for all attempts of one Create
