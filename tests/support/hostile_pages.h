@@ -61,8 +61,8 @@ inline std::string BareOpenings(std::size_t bytes) {
 
 // A stray paragraph that opens like a hit and stops after its first line, then 16 MB of text.
 inline HostileResultPage StrayParagraphPage() {
-    return PageAroundStretch("<p class=\"m-meta\">\n添加时间: 2024-05-01\n</p>\n" +
-                             OrdinaryText(16u << 20));
+    const std::string stray = "<p class=\"m-meta\">\n添加时间: 2024-05-01\n</p>\n";
+    return PageAroundStretch(stray + OrdinaryText(16u << 20));
 }
 
 // 20,000 near misses, then the page's other text. Within reach of an attempt, a near miss and

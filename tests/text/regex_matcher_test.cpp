@@ -20,6 +20,7 @@ std::vector<std::string> Matches(const RegexMatcher& matcher) {
 }
 
 using Texts = std::vector<std::string>;
+using namespace std::string_literals;
 
 TEST(RegexMatcher, IsEmptyBeforeTheFirstCreate) {
     RegexMatcher matcher;
@@ -195,21 +196,21 @@ INSTANTIATE_TEST_SUITE_P(
     RunawayBacktracking, MatchingRules,
     ::testing::Values(
         OptionCase{"\\d|(a+)+!",
-                   "1 2 " + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
+                   "1 2 "s + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
                    {},
                    {"1", "2", "3", "4"}},
         OptionCase{"\\d|(a+)+!", std::string(40, 'a') + " 3 4", {.global = false}, {"3"}},
         // A pattern in PCRE2's own syntax that ends in a comment: the same matches.
         OptionCase{"(?x) \\d | (a+)+! # a comment",
-                   "1 2 " + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
+                   "1 2 "s + std::string(40, 'a') + " 3 " + std::string(40, 'a') + " 4",
                    {},
                    {"1", "2", "3", "4"}},
         // The search goes on at the very next character, inside what the attempt explored.
         OptionCase{
-            "x(a|aa)*y|a+z", "x" + std::string(40, 'a') + "z", {}, {std::string(40, 'a') + "z"}}));
+            "x(a|aa)*y|a+z", "x"s + std::string(40, 'a') + "z", {}, {std::string(40, 'a') + "z"}}));
 
 TEST(RegexMatcher, LimitsAreSettings) {
-    const std::string subject = "a" + std::string(500, 'x') + "b ab";
+    const std::string subject = "a"s + std::string(500, 'x') + "b ab";
     RegexMatcher matcher;
     ASSERT_TRUE(matcher.Create("a.*?b", subject));
     EXPECT_EQ(Matches(matcher), (Texts{subject.substr(0, 502), "ab"}));

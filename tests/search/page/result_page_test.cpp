@@ -163,7 +163,8 @@ TEST(ResultPattern, AHitWithLongCellsIsNotGivenUp) {
     for (int i = 0; i < 100; ++i) {
         hit.name += "星河远航 Silver";
     }
-    hit.infoHash += "&amp;tr=" + std::string(1000, 't');
+    hit.infoHash += "&amp;tr=";
+    hit.infoHash += std::string(1000, 't');
     hit.addedTime = hit.fileCount = hit.fileSize = hit.popularity = std::string(100, 'c');
     hit.speed = std::string(100, 's');
     const std::vector<Hit> hits = {MakeHit(0), hit, MakeHit(1)};
