@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-noto-cjk
     python3 openssl
+    dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
 )
 
 missing=()
