@@ -53,6 +53,12 @@ std::optional<int> DecodeStatus(int status) {
     _exit(127);
 }
 
+// ImageMagick's geometry of an area: <width>x<height>+<x>+<y>.
+std::string Crop(const Geometry& area) {
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+           std::to_string(area.x) + "+" + std::to_string(area.y);
+}
+
 std::string SearchCommand(pid_t pid, const std::string& title) {
     return "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name " +
            Quoted(title) + " 2>/dev/null | head -n 1";
@@ -60,7 +66,22 @@ std::string SearchCommand(pid_t pid, const std::string& title) {
 
 }  // namespace
 
-std::string Shell(const std::string& command) {
+CommandResult RunCommand(const std::string& command) {
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run: " + command);
+    }
+    CommandResult result;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, count);
+    }
+    result.exitCode = DecodeStatus(pclose(pipe)).value_or(-1);
+    return result;
+}
+
+std::string ShellBytes(const std::string& command) {
     std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
     if (!pipe) {
         throw std::runtime_error("cannot run: " + command);
@@ -71,6 +92,11 @@ std::string Shell(const std::string& command) {
     while ((count = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
         output.append(buffer, count);
     }
+    return output;
+}
+
+std::string Shell(const std::string& command) {
+    std::string output = ShellBytes(command);
     while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back()))) {
         output.pop_back();
     }
@@ -196,9 +222,13 @@ void TypeText(const std::string& window, const std::string& text) {
 }
 
 std::string CaptureArea(const std::string& window, const Geometry& area) {
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.x) + "+" + std::to_string(area.y);
-    return Shell("import -window " + window + " -crop " + crop + " +repage -depth 8 rgb:-");
+    return ShellBytes("import -window " + window + " -crop " + Crop(area) +
+                      " +repage -depth 8 rgb:-");
+}
+
+std::string PictureArea(const std::string& file, const Geometry& area) {
+    return ShellBytes("convert " + Quoted(file) + " -crop " + Crop(area) +
+                      " +repage -depth 8 rgb:-");
 }
 
 std::vector<pid_t> Descendants(pid_t pid) {

@@ -16,6 +16,15 @@ using namespace std::chrono_literals;
 
 // Runs a shell command; its standard output with trailing blanks removed.
 std::string Shell(const std::string& command);
+// Runs a shell command; its standard output byte for byte.
+std::string ShellBytes(const std::string& command);
+
+struct CommandResult {
+    int exitCode = -1;  // -1 when a signal ended the command
+    std::string output;
+};
+// Runs a shell command; its exit code and its standard output and error together.
+CommandResult RunCommand(const std::string& command);
 // The text quoted for the shell.
 std::string Quoted(const std::string& text);
 
@@ -66,6 +75,8 @@ void TypeText(const std::string& window, const std::string& text);
 
 // The pixels of an area of the window, as raw RGB bytes.
 std::string CaptureArea(const std::string& window, const Geometry& area);
+// The pixels of an area of a picture file, as raw RGB bytes.
+std::string PictureArea(const std::string& file, const Geometry& area);
 
 // Ids of the processes whose parent is `pid`, children of children included.
 std::vector<pid_t> Descendants(pid_t pid);

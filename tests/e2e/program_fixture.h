@@ -32,6 +32,12 @@ constexpr int kBoxButtonFromBottom = 10 + 13;
 constexpr int kNoFromRight = 14 + 38;
 constexpr int kYesFromRight = 14 + 76 + 8 + 38;
 
+// The skin's top-left corner, left of the caption's title and above the result list: the
+// toolkit draws the picture's corners unscaled, so there the window shows the picture's pixels.
+constexpr Geometry kSkinCorner{0, 0, 8, 70};
+// How far a colour channel of the window may be from the picture's (rounding in the painter).
+constexpr int kSkinChannelTolerance = 4;
+
 inline bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
@@ -75,6 +81,23 @@ class Program : public ::testing::Test {
         std::ifstream output(output_);
         return (code ? "ended with " + std::to_string(*code) : std::string("running")) +
                ", output:\n" + std::string(std::istreambuf_iterator<char>(output), {});
+    }
+
+    // Whether the main window shows the skin picture of that file.
+    bool ShowsSkin(const std::string& picture) {
+        const std::string shown = CaptureArea(window_, kSkinCorner);
+        const std::string expected = PictureArea(picture, kSkinCorner);
+        if (expected.empty() || shown.size() != expected.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const int difference =
+                static_cast<unsigned char>(shown[i]) - static_cast<unsigned char>(expected[i]);
+            if (std::abs(difference) > kSkinChannelTolerance) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void ClickCloseButton() {

@@ -25,6 +25,7 @@ TEST_F(Program, MainWindowIsTheSizeOfItsLayoutAndCentred) {
     std::istringstream(Shell("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
     EXPECT_NEAR(main.x, (screenWidth - 460) / 2, 1);
     EXPECT_NEAR(main.y, (screenHeight - 310) / 2, 1);
+    EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
     CloseAndConfirm();
 }
 
@@ -97,6 +98,7 @@ TEST_F(Program, StartsWithoutItsSkinInADirectoryWithoutRes) {
     std::filesystem::create_directories(empty);
     Start(empty.string());
     EXPECT_TRUE(program_->Running());
+    EXPECT_FALSE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
     CloseAndConfirm();
     std::filesystem::remove_all(empty);
 }
