@@ -3,7 +3,8 @@
 #   1. the whole project in build/, all tests with CTest (under a virtual display when there is none);
 #   2. the Qt-free libraries and their tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #      in build-sanitize/;
-#   3. each fuzz target for a short, bounded time in build-fuzz/, when clang is available.
+#   3. each fuzz target for a short, bounded time in build-fuzz/, when clang is available;
+#   4. the Debian package with the README's command, tools/package.sh, in build-package/.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -39,5 +40,8 @@ if [ -x tools/fuzz.sh ] && command -v clang++ >/dev/null 2>&1; then
     echo "== fuzzing, ${fuzz_seconds} s per target"
     tools/fuzz.sh "$fuzz_seconds"
 fi
+
+echo "== the Debian package"
+tools/package.sh
 
 echo "== all tests passed"
