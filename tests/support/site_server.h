@@ -1,7 +1,9 @@
 #pragma once
 
-// The search site on loopback: answers every request with one page, remembers the requests.
+// The search site on loopback: answers every request with one page, at once or after a pause, or
+// never; remembers the requests.
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +23,17 @@ class SiteServer {
         body_ = std::move(body);
         contentType_ = std::move(contentType);
     }
+    // From now on each answer waits this long after the request has arrived.
+    void AnswerAfter(std::chrono::milliseconds pause) {
+        const std::lock_guard lock(mutex_);
+        pause_ = pause;
+        neverAnswer_ = false;
+    }
+    // From now on the site accepts each request and never answers it, until the program hangs up.
+    void NeverAnswer() {
+        const std::lock_guard lock(mutex_);
+        neverAnswer_ = true;
+    }
     // Runs on the server's thread when a request has arrived, before it is answered.
     void OnRequest(std::function<void()> callback) {
         const std::lock_guard lock(mutex_);
@@ -36,6 +49,12 @@ class SiteServer {
         }
         return requests.back().substr(0, requests.back().find("\r\n"));
     }
+    // Connections the program closed before an answer had gone out whole; see LoopbackServer.
+    bool AwaitHangUps(std::size_t count,
+                      std::chrono::milliseconds patience = std::chrono::seconds(5)) const {
+        return server_.AwaitHangUps(count, patience);
+    }
+    std::size_t HangUps() const { return server_.HangUps(); }
     // The path and query of the last request.
     std::string LastRequestTarget() const {
         const std::string line = LastRequestLine();
@@ -49,13 +68,26 @@ class SiteServer {
         if (onRequest_) {
             onRequest_();
         }
-        return LoopbackServer::Reply(200, "OK", "Content-Type: " + contentType_ + "\r\n", body_);
+        if (neverAnswer_) {
+            return ServerReply{"", ServerReply::Then::Stall};
+        }
+        const std::string answer =
+            LoopbackServer::Response(200, "OK", "Content-Type: " + contentType_ + "\r\n", body_);
+        if (pause_.count() == 0) {
+            return ServerReply{answer};
+        }
+        ServerReply delayed{""};
+        delayed.pieces = {answer};
+        delayed.piecePause = pause_;
+        return delayed;
     }
 
     mutable std::mutex mutex_;
     std::string body_;
     std::string contentType_;
     std::function<void()> onRequest_;
+    std::chrono::milliseconds pause_{0};
+    bool neverAnswer_ = false;
     LoopbackServer server_{[this](const std::string& request) { return Answer(request); }};
 };
 
