@@ -14,6 +14,7 @@
 #include "ui/detail/caption_button.h"
 #include "ui/detail/effects.h"
 #include "ui/detail/fonts.h"
+#include "ui/detail/input_hold.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/skin_painter.h"
 
@@ -81,7 +82,7 @@ std::int32_t HostWindow::sendMessage(std::uint32_t message) {
 }
 
 void HostWindow::requestClose() {
-    if (askingToClose_ || closing_ || destroyed_) {
+    if (askingToClose_ || closing_ || destroyed_ || HoldCloseRequest(handle())) {
         return;
     }
     const QPointer<HostWindow> self(this);
@@ -115,6 +116,14 @@ void HostWindow::destroyWindow() {
     ForgetWindow(id_);
     handler_ = nullptr;
     deleteLater();
+}
+
+bool HostWindow::isFrameArea(const QPoint& position) const {
+    if (!rect().contains(position)) {
+        return false;
+    }
+    const QWidget* child = childAt(position);
+    return child == nullptr || qobject_cast<const CaptionButton*>(child) != nullptr;
 }
 
 double HostWindow::backgroundLuminance(const QRect& area) {

@@ -13,6 +13,7 @@
 #include "ui/detail/fonts.h"
 #include "ui/detail/gbk_text.h"
 #include "ui/detail/host_window.h"
+#include "ui/detail/input_hold.h"
 #include "ui/detail/message_loop.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/toolkit_state.h"
@@ -69,6 +70,7 @@ void InitToolkit() {
     QApplication::setFont(detail::ToolkitFont({}));
     state->root = std::make_unique<QWidget>();
     state->root->setObjectName(QStringLiteral("varnelToolkitRoot"));
+    detail::InstallInputHold();
 }
 
 void ShutdownToolkit() {
@@ -81,6 +83,7 @@ void ShutdownToolkit() {
             host->destroyWindow();
         }
     }
+    detail::RemoveInputHold();
     state->root.reset();
     detail::ClearRegistry();
     detail::ResetMessageLoops();

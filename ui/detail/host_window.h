@@ -34,10 +34,16 @@ class HostWindow : public QWidget {
     void setCloseEffect(WindowEffect effect) { closeEffect_ = effect; }
     WindowEffect closeEffect() const { return closeEffect_; }
     // Asks the message handler; on kMessageGoOn plays the closing effect, hides and destroys.
+    // While the program waits with live windows, the wait is abandoned and the request is taken
+    // after it (ui/detail/input_hold.h).
     void requestClose();
     // Hides the window, sends the destruction message and forgets the handle; the widget is
     // deleted when control returns to the event loop. Owned windows go first.
     void destroyWindow();
+
+    // Whether a press at `position` works the window itself: its skin background, which drags
+    // it, or a caption button.
+    bool isFrameArea(const QPoint& position) const;
 
     // Mean luminance, 0 to 255, of the painted background under `area`.
     double backgroundLuminance(const QRect& area);

@@ -1,0 +1,58 @@
+#pragma once
+
+// Waiting for the network on the GUI thread while the windows stay live.
+//
+// For as long as a LiveWait lasts, the program's logic waits as if it were busy: the user's input
+// to its windows is held and goes on to where it was sent once the wait is over, in order, before
+// any input that comes after it. Meanwhile the windows paint, timers and window effects run, the
+// player's page goes on, and the windows can be dragged by their skin, minimised and asked to
+// close. Esc in any of the program's windows abandons the wait, and so does a close request,
+// which is then taken after the wait, in its place among the input held.
+//
+// Sleep() runs a nested event loop that sleeps until a watched socket is ready, the time is up or
+// the wait is abandoned: no busy waiting, no second thread. A quit request taken meanwhile waits
+// for the end of the wait, as one taken under the message box does.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace varnel::ui {
+
+// A socket as the operating system names it, and what it is ready for.
+struct SocketReadiness {
+    std::intptr_t socket = -1;
+    bool readable = false;  // also an error or a hang-up on the socket
+    bool writable = false;
+};
+
+class LiveWait {
+  public:
+    // The input is held from now on. Needs the toolkit (InitToolkit).
+    LiveWait();
+    // The input held goes on once control is back in the event loop.
+    ~LiveWait();
+    LiveWait(const LiveWait&) = delete;
+    LiveWait& operator=(const LiveWait&) = delete;
+
+    // Whether the toolkit runs, so that a LiveWait can wait at all.
+    static bool Possible();
+
+    // Watches the socket from now on for what is asked, replacing what it was watched for.
+    void WatchSocket(std::intptr_t socket, bool forReading, bool forWriting);
+    // Stops watching the socket; it may be closed right after.
+    void ForgetSocket(std::intptr_t socket);
+
+    // Runs the event loop until a watched socket is ready, `longest` has passed or the wait has
+    // been abandoned; the sockets that are ready. A `longest` of zero only looks.
+    std::vector<SocketReadiness> Sleep(std::chrono::milliseconds longest);
+    // Esc or a close request came: the wait is over for its owner.
+    bool Abandoned() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace varnel::ui
