@@ -231,4 +231,15 @@ void SetListRightClickHandler(ListView list, Handler handler) {
     }
 }
 
+void SetListEmptyText(ListView list, const std::string& text, EmptyListLook look) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->setEmptyText(FromGbk(text), look == EmptyListLook::Busy);
+    }
+}
+
+std::string GetListEmptyText(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? ToGbk(view->emptyText()) : std::string();
+}
+
 }  // namespace varnel::ui

@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "text/charset.h"
@@ -62,6 +64,14 @@ QHeaderView::section {
     padding: 2px 4px;
 }
 )";
+
+// The empty list's text and spinner.
+const QColor kQuietGrey(0x76, 0x86, 0x96);
+constexpr int kSpinnerSize = 18;
+constexpr int kSpinnerGap = 6;
+constexpr int kSpinnerSpokes = 12;
+constexpr int kSpinnerStepMs = 80;
+constexpr int kEmptyTextMargin = 8;
 
 bool InRange(int value, std::size_t count) {
     return value >= 0 && static_cast<std::size_t>(value) < count;
@@ -184,6 +194,8 @@ ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setItemDelegate(new GridDelegate(gridLines, this));
     setStyleSheet(kListStyle);
+    spinnerTimer_.setInterval(kSpinnerStepMs);
+    connect(&spinnerTimer_, &QTimer::timeout, this, &ListViewWidget::turnSpinner);
 }
 
 void ListViewWidget::addColumn(const QString& caption, int width) {
@@ -229,6 +241,80 @@ void ListViewWidget::selectRow(int row) {
     } else if (row >= 1 && row <= rowCount()) {
         makeCurrentRow(row);
         scrollTo(model_->index(row - 1, 0));
+    }
+}
+
+void ListViewWidget::setEmptyText(const QString& text, bool busy) {
+    emptyText_ = text;
+    emptyText_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (busy) {
+        spinnerStep_ = 0;
+        spinnerTimer_.start();
+    } else {
+        spinnerTimer_.stop();
+    }
+    viewport()->update();
+}
+
+ListViewWidget::EmptyLayout ListViewWidget::emptyLayout() const {
+    const QRect area = viewport()->rect();
+    const int lines = static_cast<int>(emptyText_.count(QLatin1Char('\n'))) + 1;
+    const int textHeight = lines * fontMetrics().lineSpacing();
+    const bool busy = spinnerTimer_.isActive();
+    const int height = textHeight + (busy ? kSpinnerSize + kSpinnerGap : 0);
+    const int top = area.top() + (area.height() - height) / 2;
+    EmptyLayout layout;
+    if (busy) {
+        layout.spinner =
+            QRect(area.center().x() - kSpinnerSize / 2, top, kSpinnerSize, kSpinnerSize);
+    }
+    layout.text = QRect(area.left() + kEmptyTextMargin, top + height - textHeight,
+                        area.width() - 2 * kEmptyTextMargin, textHeight);
+    return layout;
+}
+
+void ListViewWidget::paintEmptyText(QPainter& painter) const {
+    const EmptyLayout layout = emptyLayout();
+    painter.setFont(font());
+    painter.setPen(kQuietGrey);
+    QStringList lines = emptyText_.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = fontMetrics().elidedText(line, Qt::ElideRight, layout.text.width());
+    }
+    painter.drawText(layout.text, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
+    if (layout.spinner.isEmpty()) {
+        return;
+    }
+    // Spokes round a circle, the one at the current step darkest, the others fading behind it.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(layout.spinner).center();
+    const double outer = kSpinnerSize / 2.0 - 1;
+    const double inner = outer / 2;
+    for (int spoke = 0; spoke < kSpinnerSpokes; ++spoke) {
+        const int behind = (spinnerStep_ - spoke + kSpinnerSpokes) % kSpinnerSpokes;
+        QColor colour = kQuietGrey;
+        colour.setAlpha(255 - behind * 200 / kSpinnerSpokes);
+        QPen pen(colour, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const double angle = 2 * std::numbers::pi * spoke / kSpinnerSpokes;
+        const QPointF direction(std::sin(angle), -std::cos(angle));
+        painter.drawLine(centre + direction * inner, centre + direction * outer);
+    }
+}
+
+void ListViewWidget::turnSpinner() {
+    spinnerStep_ = (spinnerStep_ + 1) % kSpinnerSpokes;
+    if (model_->rowCount() == 0 && isVisible()) {
+        viewport()->update(emptyLayout().spinner);
+    }
+}
+
+void ListViewWidget::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (model_->rowCount() == 0 && !emptyText_.isEmpty()) {
+        QPainter painter(viewport());
+        paintEmptyText(painter);
     }
 }
 

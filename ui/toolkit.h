@@ -169,6 +169,18 @@ void SelectListRow(ListView list, int row);
 // Runs when the right button is released over the row it was pressed on; the press selects it.
 void SetListRightClickHandler(ListView list, Handler handler);
 
+// How the list's empty text looks.
+enum class EmptyListLook : int {
+    Quiet = 0,
+    Busy = 1,  // a small spinner turns above the text, on the event loop
+};
+// What the list says while it has no rows: painted in the middle of its empty area in a quiet
+// grey, lines split at "\n". It is no row: it goes as soon as a row is added and is back when
+// the rows are cleared. Empty text: nothing is painted.
+void SetListEmptyText(ListView list, const std::string& text,
+                      EmptyListLook look = EmptyListLook::Quiet);
+std::string GetListEmptyText(ListView list);
+
 // --- popup menus -----------------------------------------------------------------------------
 
 // The menu is made on its first item.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The toolkit's list view: a flat QTreeView with grid lines by flags, rows selected by a right
-// press, and a right-click signal for a release over the row (or the empty area) pressed on.
+// press, a right-click signal for a release over the row (or the empty area) pressed on, and a
+// text painted in the middle of its empty area, with a turning spinner while it is busy.
 //
 // The cells are kept as the GBK bytes they were given and become Unicode only when the view asks
 // for a cell's text to paint it or to show its tooltip, so a page of thousands of hits converts
@@ -9,6 +10,7 @@
 // range is ignored and reads as empty text.
 
 #include <QAbstractTableModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include <optional>
@@ -73,6 +75,9 @@ class ListViewWidget : public QTreeView {
     int selectedRow() const;
     // Row 0 clears the selection; a row out of range leaves it.
     void selectRow(int row);
+    // Shown while the list has no rows; lines split at "\n". Busy turns the spinner above it.
+    void setEmptyText(const QString& text, bool busy);
+    const QString& emptyText() const { return emptyText_; }
 
   signals:
     void rightClicked();
@@ -80,8 +85,17 @@ class ListViewWidget : public QTreeView {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct EmptyLayout {
+        QRect spinner;  // empty when not busy
+        QRect text;
+    };
+    EmptyLayout emptyLayout() const;
+    void paintEmptyText(QPainter& painter) const;
+    void turnSpinner();
+
     // 1-based row under a viewport position, 0 for none.
     int rowAt(const QPoint& position) const;
     void makeCurrentRow(int row);
@@ -89,6 +103,9 @@ class ListViewWidget : public QTreeView {
     int gridLines_;
     ListModel* model_;  // owned by this view as its Qt child
     std::optional<int> rightPressedRow_;
+    QString emptyText_;
+    QTimer spinnerTimer_;
+    int spinnerStep_ = 0;
 };
 
 }  // namespace varnel::ui::detail
