@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "player/play_selection.h"
 #include "player/player_window.h"
+#include "search/empty_list_text.h"
 #include "search/row_actions.h"
 #include "search/search_controls.h"
 #include "search/search_state.h"
@@ -81,6 +82,7 @@ void CreateResultList(MainWindow& window) {
     for (const Column& column : columns) {
         ui::AddListColumn(window.resultList, Gbk(column.caption), column.width);
     }
+    ui::SetListEmptyText(window.resultList, FirstSearchHint());
 }
 
 void BindEvents(MainWindow& window, SearchState& search) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "net/page_request.h"
+#include "search/empty_list_text.h"
+#include "search/live_waiter.h"
 #include "search/page/search_address.h"
 #include "search/result_list.h"
 #include "text/charset.h"
@@ -12,6 +14,34 @@
 
 namespace varnel {
 namespace {
+
+// A page's body as text, and what its request came to.
+struct FetchedPage {
+    std::string text;
+    PageOutcome outcome;
+};
+
+FetchedPage FetchPage(const std::string& address, const Transport& transport,
+                      TransferWaiter* waiter) {
+    PageRequest request(address);
+    request.transport = transport;
+    request.convertUtf8Body = false;
+    request.waiter = waiter;
+    const ByteBuffer body = request.Perform();
+    const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
+    return FetchedPage{std::string(body.begin(), end),
+                       PageOutcome{request.failure, request.lastStatus}};
+}
+
+// The fetch of a page load: the windows stay live while it waits (search/live_waiter.h).
+FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& transport) {
+    if (!ui::LiveWait::Possible()) {
+        return FetchPage(address, transport, nullptr);
+    }
+    ui::LiveWait wait;
+    LiveWaiter waiter(wait);
+    return FetchPage(address, transport, &waiter);
+}
 
 void ShowPageNumber(const SearchState& state, const SearchControls& controls) {
     ui::SetLabelText(controls.pageLabel, Gbk("当前页数：") + std::to_string(state.currentPage));
@@ -50,22 +80,19 @@ void GoToNextPage(SearchState& state, const SearchControls& controls) {
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) {
     const ui::BusyCursor busy;
     ui::ClearListRows(controls.resultList);
+    ui::SetListEmptyText(controls.resultList, SearchingText(), ui::EmptyListLook::Busy);
     state.requestUrl =
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
+    const FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport);
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
-    state.pageText =
-        UrlDecode(FetchPageText(state.requestUrl, state.transport), {.fromUtf8 = true});
+    state.pageText = UrlDecode(fetched.text, {.fromUtf8 = true});
+    ui::SetListEmptyText(controls.resultList, EmptyResultText(fetched.outcome, state.requestUrl));
     return FillResultList(state.matcher, state.pageText, controls.resultList);
 }
 
 std::string FetchPageText(const std::string& address, const Transport& transport) {
-    PageRequest request(address);
-    request.transport = transport;
-    request.convertUtf8Body = false;
-    const ByteBuffer body = request.Perform();
-    const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
-    return std::string(body.begin(), end);
+    return FetchPage(address, transport, nullptr).text;
 }
 
 }  // namespace varnel

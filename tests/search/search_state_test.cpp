@@ -4,6 +4,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
+
+#include <chrono>
 
 #include <ostream>
 #include <string>
@@ -16,6 +19,8 @@
 
 namespace varnel::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 class SearchTest : public ::testing::Test {
   protected:
@@ -144,6 +149,19 @@ TEST_F(SearchTest, ListIsEmptiedBeforeThePageIsFetched) {
     GoToNextPage(state_, controls_);
     EXPECT_EQ(rowsDuringFetch, 0);
     EXPECT_EQ(RowCount(), 2);
+}
+
+TEST_F(SearchTest, EventLoopRunsWhileThePageLoads) {
+    server_.Serve(PageHtml({SiteHit{}}));
+    server_.AnswerAfter(600ms);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    StartSearch(state_, controls_);
+    EXPECT_GE(ticks, 10) << "a timer of 20 ms during a wait of 600 ms";
+    EXPECT_EQ(RowCount(), 1);
 }
 
 TEST_F(SearchTest, LoadReturnsTheRowsItAdded) {
