@@ -1,6 +1,7 @@
 #include "ui/detail/input_hold.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -27,7 +28,6 @@ bool IsUserInput(QEvent::Type type) {
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::InputMethod:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
@@ -63,11 +63,13 @@ HostWindow* HostOfWindow(const QWindow* window) {
     return nullptr;
 }
 
-// An input event on its way to its window, or a close request when it holds no event.
+// An input event on its way to its window, or to the focus object of its time; a close request
+// when it holds no event.
 struct HeldInput {
     QPointer<QWindow> window;
     std::unique_ptr<QEvent> event;
     WindowHandle closeRequest;
+    bool toFocus = false;
 };
 
 class InputHold final : public QObject {
@@ -90,15 +92,20 @@ class InputHold final : public QObject {
         if (waits_.empty()) {
             return false;
         }
-        queue_.push_back(HeldInput{nullptr, nullptr, window});
+        queue_.push_back(HeldInput{nullptr, nullptr, window, false});
         AbandonWaits();
         return true;
     }
 
   protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (!Holding() || !receiver->isWindowType() || !event->spontaneous() ||
-            !IsUserInput(event->type()) || Replaying(event)) {
+        if (!Holding() || Replaying(event)) {
+            return false;
+        }
+        if (event->type() == QEvent::InputMethod) {
+            return HoldText(receiver, *event);
+        }
+        if (!receiver->isWindowType() || !event->spontaneous() || !IsUserInput(event->type())) {
             return false;
         }
         auto* window = static_cast<QWindow*>(receiver);
@@ -147,8 +154,21 @@ class InputHold final : public QObject {
                 return;
             }
         }
-        queue_.push_back(HeldInput{window, std::unique_ptr<QEvent>(event.clone()), {}});
+        queue_.push_back(HeldInput{window, std::unique_ptr<QEvent>(event.clone()), {}, false});
         ScheduleDelivery();
+    }
+
+    // An input method gives its text to the focus object straight, past the window. Text that
+    // arrives while held input goes on is Qt passing that input along (a QQuickWidget to its
+    // scene), unless a wait has begun since.
+    bool HoldText(QObject* receiver, const QEvent& event) {
+        const bool passedAlong = !replaying_.empty() && waits_.empty();
+        if (passedAlong || receiver != QGuiApplication::focusObject()) {
+            return false;
+        }
+        queue_.push_back(HeldInput{nullptr, std::unique_ptr<QEvent>(event.clone()), {}, true});
+        ScheduleDelivery();
+        return true;
     }
 
     void AbandonWaits() {
@@ -185,13 +205,15 @@ class InputHold final : public QObject {
             RequestWindowClose(held.closeRequest);
             return;
         }
-        if (held.window == nullptr) {
+        QObject* receiver =
+            held.toFocus ? QGuiApplication::focusObject() : static_cast<QObject*>(held.window);
+        if (receiver == nullptr) {
             return;
         }
         // Straight to notify(): sendEvent() would make the event a synthetic one, and Qt gives
         // the focus on a click, for one, only for the user's own.
         replaying_.push_back(held.event.get());
-        QCoreApplication::instance()->notify(held.window, held.event.get());
+        QCoreApplication::instance()->notify(receiver, held.event.get());
         replaying_.pop_back();
     }
 

@@ -3,11 +3,12 @@
 // The user's input held while the program waits with live windows (ui/live_wait.h).
 //
 // While a wait runs, every spontaneous input event that reaches one of the program's windows
-// (keys, mouse buttons and moves, the wheel, double clicks, context-menu requests, input-method
-// text, touch and tablet) is taken at its QWindow and kept, in order. When the last wait has
-// ended the events go back to the QWindow they were sent to, one per turn of the event loop, so
-// that Qt routes them as it would have (focus, popups, modal boxes, implicit grabs); input that
-// arrives while any are still waiting is kept behind them.
+// (keys, mouse buttons and moves, the wheel, double clicks, context-menu requests, touch and
+// tablet) is taken at its QWindow and kept, in order, and so is an input method's text, which
+// goes to the focus object straight. When the last wait has ended the events go back to the
+// QWindow they were sent to (the text to the focus object of then), one per turn of the event
+// loop, so that Qt routes them as it would have (focus, popups, modal boxes, implicit grabs);
+// input that arrives while any are still waiting is kept behind them.
 //
 // Live during a wait: a press on a host window's skin background or caption buttons and the
 // moves and release that follow it (dragging and minimising a window); Esc in any window, which

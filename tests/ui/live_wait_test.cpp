@@ -1,0 +1,383 @@
+// The toolkit's live wait: it sleeps in the event loop until a socket is ready or the time is up,
+// the windows paint and move meanwhile, the user's input is held and delivered afterwards in
+// order, and Esc and a close request abandon it.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <qpa/qwindowsysteminterface.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/ui/test_support.h"
+#include "ui/live_wait.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ui;
+using Clock = std::chrono::steady_clock;
+
+// Runs `step` from the event loop after `ms`.
+void Later(int ms, std::function<void()> step) {
+    QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+// A widget that writes down the input that reaches it.
+class Recorder : public QWidget {
+  public:
+    explicit Recorder(QWidget* parent) : QWidget(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled);
+    }
+    std::vector<std::string> log;
+
+  protected:
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                log.push_back("key " + static_cast<QKeyEvent*>(event)->text().toStdString());
+                break;
+            case QEvent::MouseButtonPress:
+                log.push_back("press");
+                break;
+            case QEvent::MouseButtonRelease:
+                log.push_back("release");
+                break;
+            case QEvent::MouseButtonDblClick:
+                log.push_back("double click");
+                break;
+            case QEvent::Wheel:
+                log.push_back("wheel");
+                break;
+            case QEvent::ContextMenu:
+                log.push_back("context menu");
+                break;
+            case QEvent::InputMethod:
+                log.push_back("text " +
+                              static_cast<QInputMethodEvent*>(event)->commitString().toStdString());
+                break;
+            default:
+                break;
+        }
+        return QWidget::event(event);
+    }
+};
+
+class LiveWaitTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        window_ = CreateHostWindow({}, "live", 100, 100, 400, 300, Show::Now);
+        ApplyWindowSkin(window_, {}, kCaptionTitle | kCaptionClose | kCaptionMinimise);
+        recorder_ = new Recorder(WindowWidget(window_));
+        recorder_->setGeometry(20, 60, 200, 120);
+        recorder_->show();
+        WindowWidget(window_)->activateWindow();
+        recorder_->setFocus();
+        ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusObject() == recorder_; }, 2s));
+    }
+
+    void TearDown() override {
+        SetWindowMessageHandler(window_, nullptr);
+        RequestWindowClose(window_);
+        WaitUntil([this] { return !IsWindowAlive(window_); });
+    }
+
+    QWindow* Window() const { return WindowWidget(window_)->windowHandle(); }
+    // A point of the recorder, in window coordinates.
+    QPoint OnRecorder() const { return recorder_->geometry().center(); }
+
+    // Sends the input from a timer during a wait of `ms`; what reached the recorder meanwhile.
+    std::vector<std::string> SendDuringAWait(const std::function<void()>& send, int ms = 200) {
+        LiveWait wait;
+        Later(20, send);
+        wait.Sleep(std::chrono::milliseconds(ms));
+        return recorder_->log;
+    }
+
+    WindowHandle window_;
+    Recorder* recorder_ = nullptr;
+};
+
+struct InputKind {
+    const char* name;
+    std::function<void(QWindow* window, QPoint at)> send;
+};
+
+void PrintTo(const InputKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+std::vector<InputKind> InputKinds() {
+    return {
+        {"Keys",
+         [](QWindow* window, QPoint) {
+             QTest::keyClick(window, Qt::Key_A);
+             QTest::keyClick(window, Qt::Key_B);
+         }},
+        {"MouseButtons",
+         [](QWindow* window, QPoint at) { QTest::mouseClick(window, Qt::LeftButton, {}, at); }},
+        {"DoubleClick",
+         [](QWindow* window, QPoint at) { QTest::mouseDClick(window, Qt::LeftButton, {}, at); }},
+        {"Wheel",
+         [](QWindow* window, QPoint at) {
+             QWindowSystemInterface::handleWheelEvent(window, at, window->mapToGlobal(at), QPoint(),
+                                                      QPoint(0, 120));
+         }},
+        {"ContextMenuRequest",
+         [](QWindow* window, QPoint at) {
+             QWindowSystemInterface::handleContextMenuEvent(window, false, at,
+                                                            window->mapToGlobal(at), {});
+         }},
+        {"InputMethodText",
+         [](QWindow*, QPoint) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("中文"));
+             QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+         }},
+    };
+}
+
+class HeldInput : public LiveWaitTest, public testing::WithParamInterface<InputKind> {};
+
+// Held input arrives as the same input sent with no wait running does.
+TEST_P(HeldInput, WaitsForTheEndOfTheWaitAndThenArrivesAsItWouldHave) {
+    const InputKind& kind = GetParam();
+    kind.send(Window(), OnRecorder());
+    ProcessEventsFor(50);
+    const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
+    ASSERT_FALSE(unheld.empty());
+
+    const std::vector<std::string> during =
+        SendDuringAWait([&] { kind.send(Window(), OnRecorder()); });
+    EXPECT_TRUE(during.empty()) << "delivered during the wait: " << during.front();
+    EXPECT_TRUE(WaitUntil([&] { return recorder_->log.size() >= unheld.size(); }, 2s));
+    ProcessEventsFor(50);
+    EXPECT_EQ(recorder_->log, unheld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeldInput, testing::ValuesIn(InputKinds()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
+    SendDuringAWait([&] {
+        QTest::keyClick(Window(), Qt::Key_A);
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, OnRecorder());
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("字"));
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        QTest::keyClick(Window(), Qt::Key_B);
+    });
+    WaitUntil([&] { return recorder_->log.size() >= 5; }, 2s);
+    EXPECT_EQ(recorder_->log,
+              (std::vector<std::string>{"key a", "press", "release", "text 字", "key b"}));
+}
+
+TEST_F(LiveWaitTest, InputAfterTheWaitComesAfterTheInputHeld) {
+    {
+        LiveWait wait;
+        Later(20, [&] { QTest::keyClick(Window(), Qt::Key_A); });
+        wait.Sleep(100ms);
+    }
+    // Before the held key has gone on: this one waits behind it. (QTest's key clicks would run
+    // the event loop themselves.)
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+        Window(), QEvent::KeyPress, Qt::Key_B, {}, QStringLiteral("b"));
+    EXPECT_TRUE(recorder_->log.empty());
+    WaitUntil([&] { return recorder_->log.size() >= 2; }, 2s);
+    EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key a", "key b"}));
+}
+
+TEST_F(LiveWaitTest, WithoutInputNothingIsLeftToDeliver) {
+    { const LiveWait wait; }
+    QTest::keyClick(Window(), Qt::Key_C);
+    EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key c"}));
+}
+
+TEST_F(LiveWaitTest, TimersFireDuringTheWait) {
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    LiveWait wait;
+    wait.Sleep(200ms);
+    EXPECT_GE(ticks, 5);
+}
+
+TEST_F(LiveWaitTest, WindowPaintsDuringTheWait) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    recorder_->installEventFilter(&counter);
+    ProcessEventsFor(50);
+    paints = 0;
+    LiveWait wait;
+    Later(20, [this] { recorder_->update(); });
+    wait.Sleep(150ms);
+    EXPECT_GE(paints, 1);
+    recorder_->removeEventFilter(&counter);
+}
+
+struct SocketPair {
+    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }
+    ~SocketPair() {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int ends[2] = {-1, -1};
+};
+
+TEST_F(LiveWaitTest, SleepEndsWhenAWatchedSocketIsReady) {
+    const SocketPair pair;
+    LiveWait wait;
+    wait.WatchSocket(pair.ends[0], true, false);
+    Later(50, [&pair] { static_cast<void>(write(pair.ends[1], "x", 1)); });
+    const auto started = Clock::now();
+    const std::vector<SocketReadiness> ready = wait.Sleep(10s);
+    EXPECT_LT(Clock::now() - started, 5s);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].socket, pair.ends[0]);
+    EXPECT_TRUE(ready[0].readable);
+    EXPECT_FALSE(ready[0].writable);
+}
+
+TEST_F(LiveWaitTest, SleepOfZeroOnlyLooks) {
+    const SocketPair pair;
+    LiveWait wait;
+    wait.WatchSocket(pair.ends[1], true, true);
+    const std::vector<SocketReadiness> ready = wait.Sleep(0ms);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_TRUE(ready[0].writable);
+    EXPECT_FALSE(ready[0].readable);
+    wait.ForgetSocket(pair.ends[1]);
+    EXPECT_TRUE(wait.Sleep(0ms).empty());
+}
+
+TEST_F(LiveWaitTest, SleepEndsWhenItsTimeIsUp) {
+    const SocketPair pair;
+    LiveWait wait;
+    wait.WatchSocket(pair.ends[0], true, false);
+    const auto started = Clock::now();
+    EXPECT_TRUE(wait.Sleep(100ms).empty());
+    EXPECT_GE(Clock::now() - started, 100ms);
+    EXPECT_FALSE(wait.Abandoned());
+}
+
+TEST_F(LiveWaitTest, EscAbandonsTheWaitAtOnceAndIsNotDelivered) {
+    LiveWait wait;
+    Later(20, [this] { QTest::keyPress(Window(), Qt::Key_Escape); });
+    const auto started = Clock::now();
+    wait.Sleep(10s);
+    EXPECT_LT(Clock::now() - started, 5s);
+    EXPECT_TRUE(wait.Abandoned());
+    EXPECT_TRUE(wait.Sleep(10s).empty()) << "an abandoned wait sleeps no more";
+    EXPECT_TRUE(recorder_->log.empty());
+}
+
+TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenAfterTheInputBeforeIt) {
+    std::vector<std::string>& log = recorder_->log;
+    SetWindowMessageHandler(
+        window_, [&log](WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t) {
+            if (message == kMessageClose) {
+                log.push_back("close request");
+                return 0;  // keep the window
+            }
+            return kMessageGoOn;
+        });
+    {
+        LiveWait wait;
+        Later(20, [this] {
+            QTest::keyClick(Window(), Qt::Key_A);
+            RequestWindowClose(window_);
+            QTest::keyClick(Window(), Qt::Key_B);
+        });
+        const auto started = Clock::now();
+        wait.Sleep(10s);
+        EXPECT_LT(Clock::now() - started, 5s);
+        EXPECT_TRUE(wait.Abandoned());
+        EXPECT_TRUE(log.empty()) << "taken inside the wait: " << log.front();
+    }
+    WaitUntil([&] { return log.size() >= 3; }, 2s);
+    EXPECT_EQ(log, (std::vector<std::string>{"key a", "close request", "key b"}));
+}
+
+TEST_F(LiveWaitTest, WindowCanBeDraggedByItsSkinDuringTheWait) {
+    QWidget* host = WindowWidget(window_);
+    const QPoint before = host->pos();
+    QPoint during;
+    {
+        LiveWait wait;
+        Later(20, [&] {
+            QTest::mousePress(Window(), Qt::LeftButton, {}, QPoint(300, 200));
+            QTest::mouseMove(Window(), QPoint(330, 220));
+            QTest::mouseMove(Window(), QPoint(340, 240));
+            QTest::mouseRelease(Window(), Qt::LeftButton, {}, QPoint(340, 240));
+        });
+        Later(120, [&] { during = host->pos(); });
+        wait.Sleep(200ms);
+    }
+    EXPECT_NE(during, before) << "not moved during the wait";
+    EXPECT_TRUE(recorder_->log.empty());
+}
+
+TEST_F(LiveWaitTest, WindowCanBeMinimisedDuringTheWait) {
+    QWidget* host = WindowWidget(window_);
+    auto* minimise = host->findChild<QAbstractButton*>(QStringLiteral("varnelCaptionMinimise"));
+    ASSERT_NE(minimise, nullptr);
+    bool minimisedDuring = false;
+    {
+        LiveWait wait;
+        Later(20, [&] { ClickAt(minimise); });
+        Later(120, [&] { minimisedDuring = host->isMinimized(); });
+        wait.Sleep(200ms);
+    }
+    EXPECT_TRUE(minimisedDuring);
+    host->showNormal();
+}
+
+TEST_F(LiveWaitTest, QuitTakenDuringTheWaitEndsTheLoopRunningAfterIt) {
+    std::vector<std::string> log;
+    Later(0, [&] {
+        {
+            LiveWait wait;
+            PostQuitMessage(0);
+            wait.Sleep(50ms);
+            log.push_back("wait over");
+        }
+        RunMessageLoop();  // ended by the quit that waited
+        log.push_back("nested ended");
+        Later(20, [&] {
+            log.push_back("outer still running");
+            PostQuitMessage(0);
+        });
+    });
+    RunMessageLoop();
+    EXPECT_EQ(log, (std::vector<std::string>{"wait over", "nested ended", "outer still running"}));
+}
+
+}  // namespace
+}  // namespace varnel::test
