@@ -11,21 +11,6 @@
 #include "ui/qt_bridge.h"
 
 namespace varnel::test {
-namespace {
-
-Qt::MouseButton ButtonOf(int button) {
-    return button == 2 ? Qt::RightButton : Qt::LeftButton;
-}
-
-QPoint InWindow(QWidget* widget, QPoint position) {
-    if (position == QPoint(-1, -1)) {
-        position = widget->rect().center();
-    }
-    return widget->mapTo(widget->window(), position);
-}
-
-}  // namespace
-
 std::string G(const char* utf8) {
     return Gbk(utf8);
 }
@@ -53,25 +38,6 @@ void WhenMessageBoxOpens(std::function<void(QWidget* box)> action) {
         action(box);
     });
     poll->start();
-}
-
-void PressAt(QWidget* widget, QPoint position, int button) {
-    QTest::mousePress(widget->window()->windowHandle(), ButtonOf(button), {},
-                      InWindow(widget, position));
-}
-
-void ReleaseAt(QWidget* widget, QPoint position, int button) {
-    QTest::mouseRelease(widget->window()->windowHandle(), ButtonOf(button), {},
-                        InWindow(widget, position));
-}
-
-void ClickAt(QWidget* widget, QPoint position, int button) {
-    PressAt(widget, position, button);
-    ReleaseAt(widget, position, button);
-}
-
-void KeyTo(QWidget* window, int key) {
-    QTest::keyClick(window->window()->windowHandle(), static_cast<Qt::Key>(key));
 }
 
 void RecordMessages(RecordedWindow& window) {

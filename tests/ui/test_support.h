@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers of the ui tests: GBK texts from UTF-8 source text, waiting on the event loop, acting
-// on a message box once it has opened, and real input through the window system's path.
+// on a message box once it has opened, and real input through the window system's path
+// (tests/support/window_input.h).
 
 #include <QPoint>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/event_wait.h"
+#include "tests/support/window_input.h"
 #include "ui/toolkit.h"
 
 class QWidget;
@@ -25,12 +27,6 @@ void ProcessEventsFor(int ms);
 // Runs `action` on the message box once it is open and its opening effect has ended. Polls from
 // a timer, so it works from inside the box's own loop.
 void WhenMessageBoxOpens(std::function<void(QWidget* box)> action);
-
-// Mouse and keys through the window system's path (QWindow), so that modal blocking applies.
-void ClickAt(QWidget* widget, QPoint position = QPoint(-1, -1), int button = 1);
-void PressAt(QWidget* widget, QPoint position, int button);
-void ReleaseAt(QWidget* widget, QPoint position, int button);
-void KeyTo(QWidget* window, int key);
 
 // A window with a message handler that records what it receives.
 struct RecordedWindow {

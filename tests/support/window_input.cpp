@@ -1,0 +1,51 @@
+#include "tests/support/window_input.h"
+
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace varnel::test {
+namespace {
+
+Qt::MouseButton ButtonOf(int button) {
+    return button == 2 ? Qt::RightButton : Qt::LeftButton;
+}
+
+QPoint InWindow(QWidget* widget, QPoint position) {
+    if (position == QPoint(-1, -1)) {
+        position = widget->rect().center();
+    }
+    return widget->mapTo(widget->window(), position);
+}
+
+QWindow* WindowOf(QWidget* widget) {
+    return widget->window()->windowHandle();
+}
+
+}  // namespace
+
+void PressAt(QWidget* widget, QPoint position, int button) {
+    QTest::mousePress(WindowOf(widget), ButtonOf(button), {}, InWindow(widget, position));
+}
+
+void ReleaseAt(QWidget* widget, QPoint position, int button) {
+    QTest::mouseRelease(WindowOf(widget), ButtonOf(button), {}, InWindow(widget, position));
+}
+
+void ClickAt(QWidget* widget, QPoint position, int button) {
+    PressAt(widget, position, button);
+    ReleaseAt(widget, position, button);
+}
+
+void KeyTo(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(WindowOf(window), static_cast<Qt::Key>(key), modifiers);
+}
+
+void TypeInto(QWidget* window, const QString& text) {
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, WindowOf(window), Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
+}
+
+}  // namespace varnel::test
