@@ -230,6 +230,96 @@ TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
     EXPECT_EQ(GetSelectedListRow(list_), 0);
 }
 
+// The viewport as painted now.
+QImage ViewportPicture(QTreeView* view) {
+    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether any pixel of the area differs between the two pictures.
+bool Differ(const QImage& a, const QImage& b, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(ListViewTest, EmptyTextIsReadBackAndIsNoRow) {
+    const std::string text = G("无法连接搜索网站（连接被拒绝）") + "\n127.0.0.1:8808";
+    SetListEmptyText(list_, text);
+    EXPECT_EQ(GetListEmptyText(list_), text);
+    EXPECT_EQ(GetListRowCount(list_), 0);
+    EXPECT_EQ(GetSelectedListRow(list_), 0);
+    EXPECT_EQ(View()->model()->rowCount(), 0);
+    AddRows(2);
+    EXPECT_EQ(GetListRowCount(list_), 2);
+    EXPECT_EQ(GetListCellText(list_, 1, 1), G("电影1"));
+    EXPECT_EQ(GetListEmptyText(list_), text) << "kept for when the rows are cleared";
+}
+
+TEST_F(ListViewTest, EmptyTextIsPaintedInTheMiddleInGreyAndGoesWithTheFirstRow) {
+    QTreeView* view = View();
+    ProcessEventsFor(20);
+    const QImage blank = ViewportPicture(view);
+    SetListEmptyText(list_, G("没有找到结果"));
+    const QImage withText = ViewportPicture(view);
+    const QRect all = withText.rect();
+    const QRect middle(all.width() / 4, all.height() / 3, all.width() / 2, all.height() / 3);
+    EXPECT_TRUE(Differ(blank, withText, middle)) << "no text in the middle";
+    EXPECT_FALSE(Differ(blank, withText, QRect(0, 0, all.width(), all.height() / 4)))
+        << "text outside the middle";
+    // The text's darkest pixel is a quiet grey: neither black nor coloured.
+    int darkest = 255;
+    QColor ink;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor pixel = withText.pixelColor(x, y);
+            if (pixel.value() < darkest) {
+                darkest = pixel.value();
+                ink = pixel;
+            }
+        }
+    }
+    EXPECT_GT(darkest, 80);
+    EXPECT_LT(ink.saturation(), 80);
+
+    AddRows(1);
+    ProcessEventsFor(20);
+    const QImage withRow = ViewportPicture(view);
+    SetListEmptyText(list_, "");
+    EXPECT_FALSE(Differ(withRow, ViewportPicture(view), all)) << "the text shows under a row";
+}
+
+TEST_F(ListViewTest, BusyEmptyTextTurnsItsSpinnerOnTheEventLoop) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    View()->viewport()->installEventFilter(&counter);
+    SetListEmptyText(list_, G("正在搜索…"), EmptyListLook::Busy);
+    ProcessEventsFor(50);
+    const QImage first = ViewportPicture(View());
+    paints = 0;
+    ProcessEventsFor(400);
+    EXPECT_GE(paints, 3) << "the spinner stands still";
+    EXPECT_TRUE(Differ(first, ViewportPicture(View()), first.rect()));
+
+    SetListEmptyText(list_, G("没有找到结果"));
+    ProcessEventsFor(50);
+    paints = 0;
+    ProcessEventsFor(300);
+    EXPECT_EQ(paints, 0) << "a quiet text repaints by itself";
+    View()->viewport()->removeEventFilter(&counter);
+}
+
 TEST(ListViewGrid, LinesFollowTheFlags) {
     const WindowHandle window = CreateHostWindow({}, "grid", 0, 0, 400, 200, Show::Now);
     for (const int flags : {0, kGridRows, kGridColumns, kGridRows | kGridColumns}) {
