@@ -220,5 +220,12 @@ TEST(MainWindowLayout, ListHasNoGridLinesNoRowsAndSevenColumnsTheLastHidden) {
     });
 }
 
+TEST(MainWindowLayout, EmptyListTellsHowToSearchBeforeTheFirstSearch) {
+    WithMainWindow([](const MainWindow& window) {
+        EXPECT_EQ(Unicode(ui::GetListEmptyText(window.resultList)),
+                  QStringLiteral("输入关键字，按回车或点击“搜索”"));
+    });
+}
+
 }  // namespace
 }  // namespace varnel::test
