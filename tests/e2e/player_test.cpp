@@ -12,13 +12,6 @@
 namespace varnel::test {
 namespace {
 
-const std::string kPlayerTitle = "^正在播放：";
-constexpr int kDemoPort = 8808;
-const std::string kDemoAddress = "http://127.0.0.1:8808";
-// The first row of the result list, below the list's header.
-constexpr int kFirstRowX = 60;
-constexpr int kFirstRowY = 70 + 37;
-
 bool StartsWebEngine(pid_t pid) {
     const auto children = Descendants(pid);
     return std::any_of(children.begin(), children.end(),
@@ -53,7 +46,7 @@ class NestedPlayer : public Program {
 
 TEST_F(NestedPlayer, ClosingTheMainWindowFirstLeavesThePlayerRunningUntilItIsClosed) {
     Start();
-    ClickInWindow(window_, 70 + 90, 40 + 12);
+    ClickInWindow(window_, kKeywordX, kKeywordY);
     TypeText(window_, "Silver");
     PressKeys(window_, "Return");
     std::this_thread::sleep_for(1500ms);

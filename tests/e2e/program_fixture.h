@@ -22,6 +22,19 @@ namespace varnel::test {
 
 inline const std::string kMainTitle = "VarnelBT搜索器";
 inline const std::string kBoxTitle = "提示：";
+inline const std::string kPlayerTitle = "^正在播放：";
+
+// The program's built-in search site and player service, where the demo site runs.
+constexpr int kDemoPort = 8808;
+inline const std::string kDemoAddress = "http://127.0.0.1:8808";
+
+// Points and areas of the main window: the keyword box, the result list, its first row below
+// the list's header.
+constexpr int kKeywordX = 70 + 90;
+constexpr int kKeywordY = 40 + 12;
+inline const Geometry kListArea{4, 70, 452, 204};
+constexpr int kFirstRowX = 60;
+constexpr int kFirstRowY = 70 + 37;
 
 // The caption's close button: 30 × 24, 3 px from the top and 4 px from the right edge.
 constexpr int kCloseFromRight = 4 + 15;

@@ -16,11 +16,6 @@
 namespace varnel::test {
 namespace {
 
-constexpr int kDemoPort = 8808;
-const std::string kDemoAddress = "http://127.0.0.1:8808";
-const Geometry kListArea{4, 70, 452, 204};
-constexpr int kKeywordX = 70 + 90;
-constexpr int kKeywordY = 40 + 12;
 constexpr int kSearchX = 258 + 30;
 constexpr int kSearchY = 40 + 13;
 

@@ -1,0 +1,283 @@
+// The real program while a page loads from a slow site on its built-in port: covered and
+// uncovered, its window is painted again; it can be dragged; the player's page goes on; Esc
+// frees it from a server that never answers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_fixture.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/result_page.h"
+
+// Last: Xlib defines macros (None, Status, ...) that clash with names in other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace varnel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the slow site keeps a search waiting: far longer than each test's steps.
+constexpr auto kSlowAnswer = 8s;
+
+// A player page that never stands still: its colour turns all the time.
+const std::string kMovingPlayerPage =
+    "<!DOCTYPE html><html><body style=\"margin:0;height:100vh\"><script>"
+    "let hue = 0; setInterval(() => { hue = (hue + 7) % 360; "
+    "document.body.style.background = 'hsl(' + hue + ', 80%, 50%)'; }, 40);"
+    "</script></body></html>";
+
+// The site on the program's port: the player page at once, the first `quickSearches` result
+// pages at once, every later search after kSlowAnswer, or never when `answers` is false.
+class SlowSite {
+  public:
+    SlowSite(int quickSearches, bool answers)
+        : server_(
+              [this, quickSearches, answers](const std::string& request) {
+                  if (request.starts_with("GET /okapi.php")) {
+                      return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n",
+                                                   kMovingPlayerPage);
+                  }
+                  const std::string page = ResultPageAround(HitsMarkup(MakeHits(10)));
+                  if (!request.starts_with("GET /?s=") || ++searches_ <= quickSearches) {
+                      return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
+                  }
+                  if (!answers) {
+                      return ServerReply{"", ServerReply::Then::Stall};
+                  }
+                  ServerReply late{""};
+                  late.pieces = {LoopbackServer::Response(200, "OK", "", page)};
+                  late.piecePause =
+                      std::chrono::duration_cast<std::chrono::milliseconds>(kSlowAnswer);
+                  return late;
+              },
+              std::nullopt, ListenAddress{"127.0.0.1", kDemoPort}) {}
+
+    const LoopbackServer& Server() const { return server_; }
+    int Searches() const { return searches_; }
+
+  private:
+    std::atomic<int> searches_{0};
+    LoopbackServer server_;
+};
+
+// An X display of the test's own, to cover windows and read the screen.
+class TestDisplay {
+  public:
+    TestDisplay() : display_(XOpenDisplay(nullptr)) {}
+    ~TestDisplay() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool Open() const { return display_ != nullptr; }
+
+    // A window of one colour over the area, on top of everything, until Uncover.
+    void Cover(const Geometry& area, unsigned long rgb) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = rgb;
+        cover_ = XCreateWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+                               static_cast<unsigned>(area.width),
+                               static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display_, cover_);
+        XSync(display_, False);
+    }
+
+    void Uncover() {
+        XDestroyWindow(display_, cover_);
+        XSync(display_, False);
+    }
+
+    // The colours of the screen area's pixels, 0xRRGGBB, row by row; empty when unreadable.
+    std::vector<unsigned long> Pixels(const Geometry& area) {
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                                  static_cast<unsigned>(area.width),
+                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (image == nullptr) {
+            return pixels;
+        }
+        pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+        for (int y = 0; y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x) {
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // How many pixels of the screen area have this colour; -1 when unreadable.
+    int CountColour(const Geometry& area, unsigned long rgb) {
+        const std::vector<unsigned long> pixels = Pixels(area);
+        if (pixels.empty()) {
+            return -1;
+        }
+        return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
+    }
+
+  private:
+    Display* display_;
+    Window cover_ = 0;
+};
+
+class LiveWindow : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (std::string(VARNEL_SEARCH_SITE_ADDRESS) != kDemoAddress) {
+            GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS;
+        }
+        ASSERT_FALSE(PortAnswers(kDemoPort))
+            << "port " << kDemoPort << " is taken already (a demo site that run.sh started?): "
+            << "this test serves a slow site of its own there; stop whatever listens on the "
+            << "port and run the test again";
+    }
+
+    void StartSite(int quickSearches, bool answers = true) {
+        site_ = std::make_unique<SlowSite>(quickSearches, answers);
+    }
+
+    // A search for the keyword as the user starts it: typed into the box, then Enter.
+    void Search(const std::string& keyword) {
+        ClickInWindow(window_, kKeywordX, kKeywordY);
+        TypeText(window_, keyword);
+        PressKeys(window_, "Return");
+    }
+
+    // Waits until the site has been asked for `count` searches.
+    bool AwaitSearches(int count) {
+        const auto deadline = Clock::now() + 5s;
+        while (site_->Searches() < count && Clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return site_->Searches() >= count;
+    }
+
+    std::unique_ptr<SlowSite> site_;
+};
+
+constexpr unsigned long kMagenta = 0xFF00FF;
+
+TEST_F(LiveWindow, CoveredAndUncoveredDuringALoadItIsPaintedAgain) {
+    TestDisplay screen;
+    ASSERT_TRUE(screen.Open());
+    StartSite(0);
+    Start();
+    Search("Silver");
+    ASSERT_TRUE(AwaitSearches(1));
+    const auto loadStarted = Clock::now();
+    std::this_thread::sleep_for(300ms);
+
+    const Geometry main = WindowGeometry(window_);
+    screen.Cover(main, kMagenta);
+    const auto coverDeadline = Clock::now() + 2s;
+    while (screen.CountColour(main, kMagenta) < main.width * main.height &&
+           Clock::now() < coverDeadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(screen.CountColour(main, kMagenta), main.width * main.height) << "not covered";
+    std::this_thread::sleep_for(200ms);
+
+    screen.Uncover();
+    const auto uncovered = Clock::now();
+    int left = screen.CountColour(main, kMagenta);
+    while (left != 0 && Clock::now() - uncovered < 3s) {
+        left = screen.CountColour(main, kMagenta);
+    }
+    const auto repainted = Clock::now();
+    EXPECT_EQ(left, 0) << "pixels of the cover still on the window 3 s after it went";
+    EXPECT_LT(repainted - loadStarted, kSlowAnswer) << "painted only once the load had ended";
+    RecordProperty(
+        "repaint_after_uncover_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(repainted - uncovered).count()));
+    // A close request during the load: the load is abandoned, then the question comes.
+    CloseAndConfirm();
+}
+
+TEST_F(LiveWindow, CanBeDraggedByItsSkinDuringALoad) {
+    StartSite(0);
+    Start();
+    Search("Silver");
+    ASSERT_TRUE(AwaitSearches(1));
+    std::this_thread::sleep_for(300ms);
+    const Geometry before = WindowGeometry(window_);
+    // The caption's title stands on the skin: a press there drags the window.
+    Shell("xdotool mousemove --window " + window_ +
+          " 40 14 sleep 0.1 mousedown 1 sleep 0.1 mousemove_relative 30 20 sleep 0.1 "
+          "mousemove_relative 30 20 sleep 0.1 mouseup 1");
+    std::this_thread::sleep_for(200ms);
+    const Geometry after = WindowGeometry(window_);
+    EXPECT_EQ(after.x - before.x, 60);
+    EXPECT_EQ(after.y - before.y, 40);
+    EXPECT_EQ(site_->Server().HangUps(), 0u) << "the drag ended the load";
+    CloseAndConfirm();
+}
+
+TEST_F(LiveWindow, PlayerPageGoesOnDuringALoad) {
+    TestDisplay screen;
+    ASSERT_TRUE(screen.Open());
+    StartSite(1);
+    Start();
+    Search("Silver");
+    std::this_thread::sleep_for(1500ms);
+    // Right-click the first row and choose "在线播放视频", the menu's first item.
+    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(kFirstRowX) + " " +
+          std::to_string(kFirstRowY) +
+          " sleep 0.1 click 3 sleep 0.4 key Down sleep 0.1 key Return");
+    const auto player = FindWindow(program_->pid(), kPlayerTitle, 30s);
+    ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
+    // An area inside the player's browser, on the screen.
+    const Geometry frame = WindowGeometry(*player);
+    const Geometry page{frame.x + 30, frame.y + 60, 120, 80};
+    std::vector<unsigned long> first = screen.Pixels(page);
+    const auto deadline = Clock::now() + 30s;
+    while (screen.Pixels(page) == first && Clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_LT(Clock::now(), deadline) << "the player's page does not move before the load";
+
+    // The second search waits on the slow site while the player plays.
+    ClickInWindow(window_, kKeywordX, kKeywordY);
+    PressKeys(window_, "Return");
+    ASSERT_TRUE(AwaitSearches(2));
+    std::this_thread::sleep_for(300ms);
+    first = screen.Pixels(page);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_NE(screen.Pixels(page), first) << "the player's page stood still";
+    EXPECT_LT(site_->Server().HangUps(), 1u);
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(LiveWindow, EscFreesTheProgramFromAServerThatNeverAnswers) {
+    StartSite(0, false);
+    Start();
+    Search("Silver");
+    ASSERT_TRUE(AwaitSearches(1));
+    std::this_thread::sleep_for(500ms);
+    PressKeys(window_, "Escape");
+    EXPECT_TRUE(site_->Server().AwaitHangUps(1, 2s)) << "the transfer did not stop";
+    // Free again: the close question comes and is answered at once.
+    CloseAndConfirm();
+}
+
+}  // namespace
+}  // namespace varnel::test
