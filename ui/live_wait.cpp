@@ -1,5 +1,7 @@
 #include "ui/live_wait.h"
 
+#include <poll.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -7,14 +9,33 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "ui/detail/input_hold.h"
 #include "ui/detail/message_loop.h"
 #include "ui/detail/toolkit_state.h"
 
 namespace varnel::ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// For this long from its start a wait sleeps in poll(2) alone, without the event loop: a load
+// that ends within it leaves the windows as they were, rather than paint a state it has already
+// left (a repaint of the list costs several times such a load), and the windows lose less than
+// a frame.
+constexpr std::chrono::milliseconds kQuietStart{8};
+
+int PollTimeout(std::chrono::milliseconds longest) {
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(longest.count(), 0, INT_MAX));
+}
+
+}  // namespace
 
 struct LiveWait::State final : detail::HeldWait {
     State() {
@@ -58,14 +79,57 @@ struct LiveWait::State final : detail::HeldWait {
         }
     }
 
-    struct Notifiers {
-        std::unique_ptr<QSocketNotifier> read;
-        std::unique_ptr<QSocketNotifier> write;
+    // The event loop hears of the watched sockets through notifiers, made only once it runs: a
+    // load that ends in the quiet start makes none.
+    void ArmNotifiers() {
+        for (auto& [socket, watched] : sockets) {
+            Keep(watched.readNotifier, watched.read, socket, QSocketNotifier::Read);
+            Keep(watched.writeNotifier, watched.write, socket, QSocketNotifier::Write);
+        }
+    }
+
+    // Sleeps in poll(2) on the watched sockets, the event loop standing still.
+    void PollSockets(std::chrono::milliseconds longest) {
+        std::vector<pollfd> fds;
+        for (const auto& [socket, watched] : sockets) {
+            const short events =
+                static_cast<short>((watched.read ? POLLIN : 0) | (watched.write ? POLLOUT : 0));
+            fds.push_back({static_cast<int>(socket), events, 0});
+        }
+        if (poll(fds.data(), fds.size(), PollTimeout(longest)) <= 0) {
+            return;
+        }
+        for (const pollfd& fd : fds) {
+            if (fd.revents != 0) {
+                ready.push_back({fd.fd, (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0,
+                                 (fd.revents & POLLOUT) != 0});
+            }
+        }
+    }
+
+    // Runs the event loop until a watched socket is ready, `longest` has passed or the wait is
+    // abandoned.
+    void RunLoop(std::chrono::milliseconds longest) {
+        ArmNotifiers();
+        QEventLoop running;
+        loop = &running;
+        timer.start(PollTimeout(longest));
+        running.exec();
+        timer.stop();
+        loop = nullptr;
+    }
+
+    struct Watched {
+        bool read = false;
+        bool write = false;
+        std::unique_ptr<QSocketNotifier> readNotifier;
+        std::unique_ptr<QSocketNotifier> writeNotifier;
     };
 
     // A quit request taken during the wait waits for its end.
     detail::ModalLoopScope modal;
-    std::map<std::intptr_t, Notifiers> sockets;
+    const Clock::time_point quietUntil = Clock::now() + kQuietStart;
+    std::map<std::intptr_t, Watched> sockets;
     std::vector<SocketReadiness> ready;
     QTimer timer;
     QEventLoop* loop = nullptr;
@@ -85,9 +149,12 @@ bool LiveWait::Possible() {
 }
 
 void LiveWait::WatchSocket(std::intptr_t socket, bool forReading, bool forWriting) {
-    State::Notifiers& notifiers = state_->sockets[socket];
-    state_->Keep(notifiers.read, forReading, socket, QSocketNotifier::Read);
-    state_->Keep(notifiers.write, forWriting, socket, QSocketNotifier::Write);
+    State::Watched& watched = state_->sockets[socket];
+    watched.read = forReading;
+    watched.write = forWriting;
+    if (watched.readNotifier || watched.writeNotifier) {
+        state_->ArmNotifiers();
+    }
 }
 
 void LiveWait::ForgetSocket(std::intptr_t socket) {
@@ -96,18 +163,22 @@ void LiveWait::ForgetSocket(std::intptr_t socket) {
 
 std::vector<SocketReadiness> LiveWait::Sleep(std::chrono::milliseconds longest) {
     State& state = *state_;
-    if (!state.abandoned && state.ready.empty()) {
-        if (longest.count() <= 0) {
-            QCoreApplication::processEvents();
-        } else {
-            QEventLoop loop;
-            state.loop = &loop;
-            state.timer.start(static_cast<int>(
-                std::min<std::chrono::milliseconds::rep>(longest.count(), INT_MAX)));
-            loop.exec();
-            state.timer.stop();
-            state.loop = nullptr;
+    if (state.abandoned) {
+        return {};
+    }
+    const Clock::time_point start = Clock::now();
+    if (start < state.quietUntil) {
+        const auto quiet = std::chrono::ceil<std::chrono::milliseconds>(state.quietUntil - start);
+        state.PollSockets(std::min(longest, quiet));
+        if (!state.ready.empty() || longest <= quiet) {
+            return std::exchange(state.ready, {});
         }
+        longest = std::chrono::ceil<std::chrono::milliseconds>(start + longest - Clock::now());
+    }
+    if (longest.count() <= 0) {
+        QCoreApplication::processEvents();
+    } else {
+        state.RunLoop(longest);
     }
     return std::exchange(state.ready, {});
 }

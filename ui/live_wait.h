@@ -10,8 +10,10 @@
 // which is then taken after the wait, in its place among the input held.
 //
 // Sleep() runs a nested event loop that sleeps until a watched socket is ready, the time is up or
-// the wait is abandoned: no busy waiting, no second thread. A quit request taken meanwhile waits
-// for the end of the wait, as one taken under the message box does.
+// the wait is abandoned: no busy waiting, no second thread. For its first few milliseconds a wait
+// sleeps on its sockets alone, so that a load that is over within them does not repaint the
+// windows for a state they have already left; the windows lose less than a frame. A quit request
+// taken meanwhile waits for the end of the wait, as one taken under the message box does.
 
 #include <chrono>
 #include <cstdint>

@@ -265,6 +265,20 @@ TEST_F(LiveWaitTest, SleepEndsWhenAWatchedSocketIsReady) {
     EXPECT_FALSE(ready[0].writable);
 }
 
+// A wait that is over at once leaves the windows as they were: no event runs for it.
+TEST_F(LiveWaitTest, SocketReadyAtOnceIsTakenWithoutRunningTheEventLoop) {
+    const SocketPair pair;
+    static_cast<void>(write(pair.ends[1], "x", 1));
+    bool eventRan = false;
+    Later(0, [&eventRan] { eventRan = true; });
+    LiveWait wait;
+    wait.WatchSocket(pair.ends[0], true, false);
+    const std::vector<SocketReadiness> ready = wait.Sleep(1s);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_TRUE(ready[0].readable);
+    EXPECT_FALSE(eventRan);
+}
+
 TEST_F(LiveWaitTest, SleepOfZeroOnlyLooks) {
     const SocketPair pair;
     LiveWait wait;
