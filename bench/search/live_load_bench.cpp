@@ -1,0 +1,209 @@
+// The page load with the windows live, as the user sees it: a whole LoadResultPage on a shown
+// search window against loopback sites of the tests, measured with its reference in the same
+// run where it has one.
+//   - the longest gap between two turns of the event loop while the site waits 3 s to answer;
+//   - the process's CPU time during that wait, against the wait;
+//   - a fast page of 20 hits: the whole live load against the blocking load it replaces (the
+//     same steps, the page fetched with the blocking waiter), alternating;
+//   - Esc during a load from a site that never answers, to LoadResultPage's return.
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "bench/search/hit_pages.h"
+#include "bench/toolkit_main.h"
+#include "search/page/search_address.h"
+#include "search/result_list.h"
+#include "search/search_state.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/search_window.h"
+#include "text/url_codec.h"
+#include "ui/qt_bridge.h"
+#include "ui/toolkit.h"
+
+namespace varnel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kWait = 3s;
+constexpr int kFastLoads = 300;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Lets the window paint what it was last given, as it does between the user's actions.
+void Settle() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The search window shown, as the user has it, with its events done.
+SearchControls ShownSearchWindow() {
+    const SearchControls controls = BuildSearchWindow();
+    ui::ShowWindowAnimated(controls.mainWindow, ui::WindowEffect::None);
+    QTest::qWait(50);
+    Settle();
+    return controls;
+}
+
+void Once(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// A site that answers every search after `pause` with a page of 20 hits.
+ServerReply AnswerAfter(std::chrono::milliseconds pause) {
+    ServerReply late{""};
+    late.pieces = {LoopbackServer::Response(200, "OK", "", BenchPage(20))};
+    late.piecePause = pause;
+    return late;
+}
+
+void BM_LongestEventLoopGap_WholeLoad3sWait(benchmark::State& state) {
+    LoopbackServer server(
+        {AnswerAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kWait))});
+    const SearchControls controls = ShownSearchWindow();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    for (auto _ : state) {
+        // A timer due every millisecond: the time between two of its turns is the longest the
+        // loop was kept from turning, give or take that millisecond.
+        Clock::duration longest{};
+        Clock::time_point last = Clock::now();
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        probe.start();
+        const auto started = Clock::now();
+        StartSearch(search, controls);
+        const auto ended = Clock::now();
+        probe.stop();
+        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
+        state.counters["longest_gap_ms"] = Milliseconds(longest);
+        state.counters["rows"] = ui::GetListRowCount(controls.resultList);
+    }
+}
+BENCHMARK(BM_LongestEventLoopGap_WholeLoad3sWait)->Apply(Once);
+
+Clock::duration ProcessCpuTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto time = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+void BM_CpuTime_WholeLoad3sWait(benchmark::State& state) {
+    LoopbackServer server(
+        {AnswerAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kWait))});
+    const SearchControls controls = ShownSearchWindow();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    for (auto _ : state) {
+        const Clock::duration cpuBefore = ProcessCpuTime();
+        const auto started = Clock::now();
+        StartSearch(search, controls);
+        const auto ended = Clock::now();
+        const Clock::duration cpu = ProcessCpuTime() - cpuBefore;
+        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
+        state.counters["cpu_ms"] = Milliseconds(cpu);
+        state.counters["cpu_percent"] = 100.0 * Milliseconds(cpu) / Milliseconds(ended - started);
+    }
+}
+BENCHMARK(BM_CpuTime_WholeLoad3sWait)->Apply(Once);
+
+// The load as it was before the windows stayed live: LoadResultPage's steps, the page fetched
+// by the blocking waiter.
+std::int32_t BlockingLoad(SearchState& search, const SearchControls& controls) {
+    const ui::BusyCursor busy;
+    ui::ClearListRows(controls.resultList);
+    search.requestUrl = SearchAddress(search.siteAddress, ui::GetEditText(controls.keywordEdit),
+                                      search.currentPage);
+    search.pageText =
+        UrlDecode(FetchPageText(search.requestUrl, search.transport), {.fromUtf8 = true});
+    return FillResultList(search.matcher, search.pageText, controls.resultList);
+}
+
+void BM_WholeLoad20HitsLiveVsBlocking(benchmark::State& state) {
+    const std::string page = BenchPage(20);
+    LoopbackServer server([&page](const std::string&) {
+        return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
+    });
+    const SearchControls controls = ShownSearchWindow();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    search.currentPage = 1;
+    LoadResultPage(search, controls);
+    for (auto _ : state) {
+        Clock::duration live{};
+        Clock::duration blocking{};
+        for (int i = 0; i < kFastLoads; ++i) {
+            // Each load starts from a window that has painted what the one before left.
+            const bool liveFirst = i % 2 == 0;
+            for (const bool isLive : {liveFirst, !liveFirst}) {
+                Settle();
+                const auto started = Clock::now();
+                const std::int32_t rows =
+                    isLive ? LoadResultPage(search, controls) : BlockingLoad(search, controls);
+                (isLive ? live : blocking) += Clock::now() - started;
+                if (rows != 20) {
+                    state.SkipWithError("a page did not come whole");
+                    return;
+                }
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(live).count() / kFastLoads);
+        state.counters["live_ms"] = Milliseconds(live) / kFastLoads;
+        state.counters["blocking_ms"] = Milliseconds(blocking) / kFastLoads;
+        state.counters["live_to_blocking"] = Milliseconds(live) / Milliseconds(blocking);
+    }
+}
+BENCHMARK(BM_WholeLoad20HitsLiveVsBlocking)->Apply(Once);
+
+void BM_EscToLoadEnded_NeverAnsweringSite(benchmark::State& state) {
+    LoopbackServer server({ServerReply{"", ServerReply::Then::Stall}});
+    const SearchControls controls = ShownSearchWindow();
+    QWindow* window = ui::WindowWidget(controls.mainWindow)->windowHandle();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    for (auto _ : state) {
+        Clock::time_point pressed;
+        QTimer::singleShot(300, [&] {
+            pressed = Clock::now();
+            QTest::keyPress(window, Qt::Key_Escape);
+        });
+        StartSearch(search, controls);
+        const auto ended = Clock::now();
+        QTest::keyRelease(window, Qt::Key_Escape);
+        state.SetIterationTime(std::chrono::duration<double>(ended - pressed).count());
+        state.counters["esc_to_end_ms"] = Milliseconds(ended - pressed);
+    }
+}
+BENCHMARK(BM_EscToLoadEnded_NeverAnsweringSite)->Apply(Once);
+
+}  // namespace
+}  // namespace varnel::test
+
+int main(int argc, char** argv) {
+    return varnel::test::RunBenchmarksWithToolkit(argc, argv);
+}
