@@ -38,7 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWait = 3s;
+constexpr std::chrono::milliseconds kWait{3000};
 constexpr int kFastLoads = 300;
 
 double Milliseconds(Clock::duration duration) {
@@ -73,12 +73,24 @@ ServerReply AnswerAfter(std::chrono::milliseconds pause) {
     return late;
 }
 
-void BM_LongestEventLoopGap_WholeLoad3sWait(benchmark::State& state) {
-    LoopbackServer server(
-        {AnswerAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kWait))});
-    const SearchControls controls = ShownSearchWindow();
+// A search on the shown window from a site that answers after kWait.
+struct WaitingSearch {
+    WaitingSearch() { search.siteAddress = server.Address(""); }
+
+    // The whole search, as "搜索" starts it; how long it took.
+    Clock::duration Run() {
+        const auto started = Clock::now();
+        StartSearch(search, controls);
+        return Clock::now() - started;
+    }
+
+    LoopbackServer server{{AnswerAfter(kWait)}};
+    SearchControls controls = ShownSearchWindow();
     SearchState search;
-    search.siteAddress = server.Address("");
+};
+
+void BM_LongestEventLoopGap_WholeLoad3sWait(benchmark::State& state) {
+    WaitingSearch waiting;
     for (auto _ : state) {
         // A timer due every millisecond: the time between two of its turns is the longest the
         // loop was kept from turning, give or take that millisecond.
@@ -93,13 +105,11 @@ void BM_LongestEventLoopGap_WholeLoad3sWait(benchmark::State& state) {
             last = now;
         });
         probe.start();
-        const auto started = Clock::now();
-        StartSearch(search, controls);
-        const auto ended = Clock::now();
+        const Clock::duration took = waiting.Run();
         probe.stop();
-        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
         state.counters["longest_gap_ms"] = Milliseconds(longest);
-        state.counters["rows"] = ui::GetListRowCount(controls.resultList);
+        state.counters["rows"] = ui::GetListRowCount(waiting.controls.resultList);
     }
 }
 BENCHMARK(BM_LongestEventLoopGap_WholeLoad3sWait)->Apply(Once);
@@ -114,20 +124,14 @@ Clock::duration ProcessCpuTime() {
 }
 
 void BM_CpuTime_WholeLoad3sWait(benchmark::State& state) {
-    LoopbackServer server(
-        {AnswerAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kWait))});
-    const SearchControls controls = ShownSearchWindow();
-    SearchState search;
-    search.siteAddress = server.Address("");
+    WaitingSearch waiting;
     for (auto _ : state) {
         const Clock::duration cpuBefore = ProcessCpuTime();
-        const auto started = Clock::now();
-        StartSearch(search, controls);
-        const auto ended = Clock::now();
+        const Clock::duration took = waiting.Run();
         const Clock::duration cpu = ProcessCpuTime() - cpuBefore;
-        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
         state.counters["cpu_ms"] = Milliseconds(cpu);
-        state.counters["cpu_percent"] = 100.0 * Milliseconds(cpu) / Milliseconds(ended - started);
+        state.counters["cpu_percent"] = 100.0 * Milliseconds(cpu) / Milliseconds(took);
     }
 }
 BENCHMARK(BM_CpuTime_WholeLoad3sWait)->Apply(Once);

@@ -135,20 +135,14 @@ class TestDisplay {
     Window cover_ = 0;
 };
 
-class LiveWindow : public Program {
+class LiveWindow : public ProgramOnTheDemoAddress {
   protected:
     void SetUp() override {
-        Program::SetUp();
+        ProgramOnTheDemoAddress::SetUp();
         if (IsSkipped()) {
             return;
         }
-        if (std::string(VARNEL_SEARCH_SITE_ADDRESS) != kDemoAddress) {
-            GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS;
-        }
-        ASSERT_FALSE(PortAnswers(kDemoPort))
-            << "port " << kDemoPort << " is taken already (a demo site that run.sh started?): "
-            << "this test serves a slow site of its own there; stop whatever listens on the "
-            << "port and run the test again";
+        AssertPortFree("serves a slow site of its own there");
     }
 
     void StartSite(int quickSearches, bool answers = true) {

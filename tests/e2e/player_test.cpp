@@ -18,15 +18,12 @@ bool StartsWebEngine(pid_t pid) {
                        [](pid_t child) { return ProcessName(child).rfind("QtWebEngine", 0) == 0; });
 }
 
-class NestedPlayer : public Program {
+class NestedPlayer : public ProgramOnTheDemoAddress {
   protected:
     void SetUp() override {
-        Program::SetUp();
+        ProgramOnTheDemoAddress::SetUp();
         if (IsSkipped()) {
             return;
-        }
-        if (std::string(VARNEL_SEARCH_SITE_ADDRESS) != kDemoAddress) {
-            GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS;
         }
         if (!PortAnswers(kDemoPort)) {
             demoSite_.emplace(

@@ -146,4 +146,26 @@ class Program : public ::testing::Test {
     std::string window_;
 };
 
+// The program on its built-in site address, which the test serves (the demo site, or a site of
+// its own): a build that searches elsewhere is skipped.
+class ProgramOnTheDemoAddress : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        if (!IsSkipped() && std::string(VARNEL_SEARCH_SITE_ADDRESS) != kDemoAddress) {
+            GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS
+                         << ", not the demo site's address";
+        }
+    }
+
+    // Fails the test when something listens on the site's port already; `serves` says what the
+    // test puts there.
+    static void AssertPortFree(const std::string& serves) {
+        ASSERT_FALSE(PortAnswers(kDemoPort))
+            << "port " << kDemoPort << " is taken already (a demo site that run.sh started?): "
+            << "this test " << serves << "; stop whatever listens on the port and run the test "
+            << "again";
+    }
+};
+
 }  // namespace varnel::test

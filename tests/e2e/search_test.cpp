@@ -36,22 +36,18 @@ int DifferingBytes(const std::string& a, const std::string& b) {
     return count;
 }
 
-class Search : public Program {
+class Search : public ProgramOnTheDemoAddress {
   protected:
     void SetUp() override {
-        Program::SetUp();
+        ProgramOnTheDemoAddress::SetUp();
         if (IsSkipped()) {
             return;
         }
-        if (std::string(VARNEL_SEARCH_SITE_ADDRESS) != kDemoAddress) {
-            GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS
-                         << ", not the demo site";
-        }
         // The test reads the program's request from the log of a demo site of its own.
-        ASSERT_FALSE(PortAnswers(kDemoPort))
-            << "port " << kDemoPort << " is taken already (a demo site that run.sh started?): "
-            << "this test starts its own demo site there to see the request the program sends; "
-            << "stop whatever listens on the port and run the test again";
+        AssertPortFree("starts its own demo site there to see the request the program sends");
+        if (HasFatalFailure()) {
+            return;
+        }
         log_ = std::filesystem::temp_directory_path() /
                ("varnel-e2e-demo-" + std::to_string(getpid()) + ".log");
         demoSite_.emplace(
@@ -68,7 +64,7 @@ class Search : public Program {
     }
 
     void TearDown() override {
-        Program::TearDown();
+        ProgramOnTheDemoAddress::TearDown();
         if (demoSite_) {
             demoSite_->Stop();
             std::filesystem::remove(log_);

@@ -294,30 +294,20 @@ TEST_F(ListViewTest, EmptyTextIsPaintedInTheMiddleInGreyAndGoesWithTheFirstRow) 
 }
 
 TEST_F(ListViewTest, BusyEmptyTextTurnsItsSpinnerOnTheEventLoop) {
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int& count;
-        explicit PaintCounter(int& c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(paints);
-    View()->viewport()->installEventFilter(&counter);
+    PaintCounter paints(View()->viewport());
     SetListEmptyText(list_, G("正在搜索…"), EmptyListLook::Busy);
     ProcessEventsFor(50);
     const QImage first = ViewportPicture(View());
-    paints = 0;
+    paints.count = 0;
     ProcessEventsFor(400);
-    EXPECT_GE(paints, 3) << "the spinner stands still";
+    EXPECT_GE(paints.count, 3) << "the spinner stands still";
     EXPECT_TRUE(Differ(first, ViewportPicture(View()), first.rect()));
 
     SetListEmptyText(list_, G("没有找到结果"));
     ProcessEventsFor(50);
-    paints = 0;
+    paints.count = 0;
     ProcessEventsFor(300);
-    EXPECT_EQ(paints, 0) << "a quiet text repaints by itself";
-    View()->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(paints.count, 0) << "a quiet text repaints by itself";
 }
 
 TEST(ListViewGrid, LinesFollowTheFlags) {

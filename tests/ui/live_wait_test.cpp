@@ -223,23 +223,12 @@ TEST_F(LiveWaitTest, TimersFireDuringTheWait) {
 }
 
 TEST_F(LiveWaitTest, WindowPaintsDuringTheWait) {
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int& count;
-        explicit PaintCounter(int& c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(paints);
-    recorder_->installEventFilter(&counter);
     ProcessEventsFor(50);
-    paints = 0;
+    const PaintCounter paints(recorder_);
     LiveWait wait;
     Later(20, [this] { recorder_->update(); });
     wait.Sleep(150ms);
-    EXPECT_GE(paints, 1);
-    recorder_->removeEventFilter(&counter);
+    EXPECT_GE(paints.count, 1);
 }
 
 struct SocketPair {

@@ -40,6 +40,15 @@ void WhenMessageBoxOpens(std::function<void(QWidget* box)> action) {
     poll->start();
 }
 
+PaintCounter::PaintCounter(QWidget* watched) : QObject(watched) {
+    watched->installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event) {
+    count += event->type() == QEvent::Paint;
+    return false;
+}
+
 void RecordMessages(RecordedWindow& window) {
     ui::SetWindowMessageHandler(window.handle, [&window](ui::WindowHandle, std::uint32_t message,
                                                          std::uintptr_t, std::intptr_t) {

@@ -4,6 +4,7 @@
 // on a message box once it has opened, and real input through the window system's path
 // (tests/support/window_input.h).
 
+#include <QObject>
 #include <QPoint>
 
 #include <functional>
@@ -27,6 +28,16 @@ void ProcessEventsFor(int ms);
 // Runs `action` on the message box once it is open and its opening effect has ended. Polls from
 // a timer, so it works from inside the box's own loop.
 void WhenMessageBoxOpens(std::function<void(QWidget* box)> action);
+
+// Counts the paint events that reach a widget while it lives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* watched);
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // A window with a message handler that records what it receives.
 struct RecordedWindow {
