@@ -458,7 +458,8 @@ TEST_P(FaultTest, SearchOnTheMainWindowShowsWhatTheFailureHandlingSays) {
         objects,
         [&] {
             ExpectNextSearchWorks(objects);  // the first search opens what every later one reuses
-            const int descriptors = OpenDescriptorCount();
+            // The window paints while the page loads, and Qt's painting threads come and go.
+            const int descriptors = OpenDescriptorCountWithoutEventFds();
             {
                 const Site site = GetParam().start();
                 SearchOn(objects, site.address);
@@ -477,7 +478,7 @@ TEST_P(FaultTest, SearchOnTheMainWindowShowsWhatTheFailureHandlingSays) {
                 EXPECT_EQ(site.innerRequests(), 0u);
             }
             ExpectNextSearchWorks(objects);
-            EXPECT_EQ(OpenDescriptorCount(), descriptors);
+            EXPECT_EQ(OpenDescriptorCountWithoutEventFds(), descriptors);
         },
         Bound(GetParam().transport) + 30s);
 }

@@ -14,6 +14,16 @@ int OpenDescriptorCount() {
     return count;
 }
 
+int OpenDescriptorCountWithoutEventFds() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        count += error || target.native() != "anon_inode:[eventfd]";
+    }
+    return count;
+}
+
 std::size_t StatusBytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
