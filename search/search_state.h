@@ -29,7 +29,9 @@ void GoToPreviousPage(SearchState& state, const SearchControls& controls);
 void GoToNextPage(SearchState& state, const SearchControls& controls);
 
 // Empties the result list, fetches the current page for the keyword in the box and fills the
-// list from it. Returns the number of rows added.
+// list from it. Returns the number of rows added. While the page comes the windows stay live and
+// the user's input waits for the end of the load (search/live_waiter.h); the list's empty text
+// says what became of it (search/empty_list_text.h).
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls);
 
 // The body of a GET of `address` exactly as the server sent it (no charset conversion), up to its

@@ -235,7 +235,8 @@ TEST_F(SearchTest, FetchPageTextGivesTheBodyUnconverted) {
 TEST_F(SearchTest, BusyCursorShowsWhileThePageLoads) {
     bool busyDuringFetch = false;
     server_.OnRequest([&busyDuringFetch] {
-        // The GUI thread is blocked in the fetch, so reading its cursor stack here is safe.
+        // The GUI thread waits in the fetch, where nothing changes its cursor stack, so reading
+        // it here is safe.
         const QCursor* cursor = QGuiApplication::overrideCursor();
         busyDuringFetch = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
     });
