@@ -190,6 +190,10 @@ ByteBuffer PageRequest::Perform() {
         if (repeats == kMaxMovedRepeats || !IsMovedPermanently(rawHeaders)) {
             return FinishBody(std::move(*body));
         }
+        if (scope.waiter.Wait(std::chrono::milliseconds(0)).abandon) {
+            failure = RequestFailure::Cancelled;  // abandoned while the answer was read
+            return {};
+        }
         address = location + UrlPath(address);
         location.clear();
     }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 
 #include "net/page_request.h"
@@ -126,6 +127,46 @@ TEST_P(CancelTest, AnAbandonedTransferEndsAtOnce) {
     if (c.closeSeen) {
         EXPECT_TRUE(server.AwaitHangUps(1)) << "the server sees the connection closed";
     }
+}
+
+// Abandons every wait from the moment the first transfer has let go of all its sockets, as Esc
+// pressed while a "301 Moved" answer is being read does; counts the sockets watched after that.
+class AbandonAfterFirstTransfer final : public TransferWaiter {
+  public:
+    void Watch(SocketHandle socket, SocketWatch what) override {
+        watchedAfterAbandon_ += abandoning_ ? 1 : 0;
+        watching_.insert(socket);
+        inner_.Watch(socket, what);
+    }
+    void Forget(SocketHandle socket) override {
+        watching_.erase(socket);
+        abandoning_ = abandoning_ || watching_.empty();
+        inner_.Forget(socket);
+    }
+    WaitResult Wait(std::chrono::milliseconds longest) override {
+        return abandoning_ ? WaitResult{{}, true} : inner_.Wait(longest);
+    }
+    int WatchedAfterAbandon() const { return watchedAfterAbandon_; }
+
+  private:
+    PollWaiter inner_;
+    std::set<SocketHandle> watching_;
+    bool abandoning_ = false;
+    int watchedAfterAbandon_ = 0;
+};
+
+TEST(RequestWaiterTest, NoRepetitionOfA301StartsAfterTheWaiterAbandoned) {
+    LoopbackServer moved({LoopbackServer::Reply(200, "OK", "", "moved here")});
+    LoopbackServer first({LoopbackServer::Reply(301, "Moved Permanently",
+                                                "Location: " + moved.Address("") + "\r\n", "")});
+    AbandonAfterFirstTransfer waiter;
+    PageRequest request = Request(first.Address("/old"));
+    request.noRedirect = true;
+    request.waiter = &waiter;
+    EXPECT_TRUE(request.Perform().empty());
+    EXPECT_EQ(request.failure, RequestFailure::Cancelled);
+    EXPECT_EQ(waiter.WatchedAfterAbandon(), 0) << "no connection is opened for the repetition";
+    EXPECT_EQ(moved.RequestCount(), 0u);
 }
 
 ServerReply Trickled(std::string body) {
