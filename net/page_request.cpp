@@ -154,6 +154,12 @@ TransferRequest HandOver(const TransferRequest& proxied, const TransferOutcome& 
     return direct;
 }
 
+// Whether the caller abandoned the request while the last transfer was being read, so that no
+// further transfer may start.
+bool Abandoned(TransferScope& scope) {
+    return scope.waiter.Wait(std::chrono::milliseconds(0)).abandon;
+}
+
 // Runs a prepared transfer, and the direct one that takes over from it when it stops at a
 // redirect to https.
 TransferOutcome RunWithHandOver(CurlTransfer& transfer, const TransferRequest& request,
@@ -161,6 +167,11 @@ TransferOutcome RunWithHandOver(CurlTransfer& transfer, const TransferRequest& r
     TransferOutcome outcome = transfer.Run();
     if (!outcome.continueAt) {
         return outcome;
+    }
+    if (Abandoned(scope)) {
+        TransferOutcome cancelled;
+        cancelled.failure = RequestFailure::Cancelled;
+        return cancelled;
     }
     const TransferRequest direct = HandOver(request, outcome);
     CurlTransfer next(direct, scope);
@@ -190,8 +201,8 @@ ByteBuffer PageRequest::Perform() {
         if (repeats == kMaxMovedRepeats || !IsMovedPermanently(rawHeaders)) {
             return FinishBody(std::move(*body));
         }
-        if (scope.waiter.Wait(std::chrono::milliseconds(0)).abandon) {
-            failure = RequestFailure::Cancelled;  // abandoned while the answer was read
+        if (Abandoned(scope)) {
+            failure = RequestFailure::Cancelled;
             return {};
         }
         address = location + UrlPath(address);
