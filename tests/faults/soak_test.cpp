@@ -1,6 +1,6 @@
 // A soak through the real main window: 1,000 searches and page changes in a row, driven by mouse
-// clicks on its buttons, against the demo site on loopback. The process's resident memory after
-// a warm-up and at the end may differ by at most 5 MB.
+// clicks on its buttons, against the demo site on loopback. The process's anonymous resident
+// memory (its heap and anonymous maps) after a warm-up and at the end may differ by at most 5 MB.
 
 #include <QLineEdit>
 #include <QTest>
@@ -41,10 +41,23 @@ constexpr bool kMemoryIsMeasurable = true;
 constexpr bool kMemoryIsMeasurable = true;
 #endif
 
-// Memory the process holds, after the allocator has handed back what it can.
-std::size_t ResidentBytes() {
+// Memory the process holds, after the allocator has handed back what it can. File-backed pages
+// are left out: they are library code and fonts paged in the first time a path runs (a load slow
+// enough to show the list's busy look pages in its font and painting code, a fast one does not),
+// shared with other processes and given back under pressure, so they step up on a loaded machine
+// without anything being held.
+struct Resident {
+    std::size_t anonymous = 0;
+    std::size_t fileBacked = 0;
+};
+
+Resident ResidentBytes() {
     malloc_trim(0);
-    return StatusBytes("VmRSS");
+    return {StatusBytes("RssAnon"), StatusBytes("RssFile")};
+}
+
+double Megabytes(std::size_t bytes) {
+    return static_cast<double>(bytes) / 1e6;
 }
 
 class Soak {
@@ -94,8 +107,8 @@ TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
     const DemoSite site;
     ASSERT_FALSE(site.address().empty()) << "the demo site did not start";
     objects_.search.siteAddress = site.address();
-    std::size_t warm = 0;
-    std::size_t end = 0;
+    Resident warm;
+    Resident end;
     long rowsSeen = 0;
     RunMainWindow([&] {
         Soak soak(objects_.window);
@@ -110,15 +123,16 @@ TEST_F(SoakTest, ThousandSearchesAndPageChangesKeepMemoryFlat) {
         rowsSeen = soak.RowsSeen();
     });
     std::printf(
-        "soak: %d actions after %d of warm-up; resident %.1f MB after warm-up, %.1f MB "
-        "at the end, %ld rows shown\n",
-        kSoakActions, kWarmUpActions, static_cast<double>(warm) / 1e6,
-        static_cast<double>(end) / 1e6, rowsSeen);
-    RecordProperty("rss_after_warm_up_bytes", std::to_string(warm));
-    RecordProperty("rss_at_end_bytes", std::to_string(end));
+        "soak: %d actions after %d of warm-up; anonymous resident %.1f MB after warm-up, %.1f MB "
+        "at the end (file-backed %.1f and %.1f MB), %ld rows shown\n",
+        kSoakActions, kWarmUpActions, Megabytes(warm.anonymous), Megabytes(end.anonymous),
+        Megabytes(warm.fileBacked), Megabytes(end.fileBacked), rowsSeen);
+    RecordProperty("anonymous_rss_after_warm_up_bytes", std::to_string(warm.anonymous));
+    RecordProperty("anonymous_rss_at_end_bytes", std::to_string(end.anonymous));
     EXPECT_GT(rowsSeen, 0) << "the searches found nothing: the demo site was not reached";
     if (kMemoryIsMeasurable) {
-        EXPECT_LE(end, warm + kMostGrowth) << "resident memory grew by more than 5 MB";
+        EXPECT_LE(end.anonymous, warm.anonymous + kMostGrowth)
+            << "anonymous resident memory grew by more than 5 MB";
     }
 }
 
