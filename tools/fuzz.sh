@@ -32,7 +32,7 @@ fi
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
-python3 tools/make-fuzz-corpus.py "$seeds" >/dev/null
+python3 tools/make-fuzz-corpus.py --pattern-program "$build/tests/fuzz/print_result_pattern" "$seeds" >/dev/null
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts" "$build/fuzz-logs"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1

@@ -1,28 +1,22 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets.
 
-    python3 tools/make-fuzz-corpus.py OUTPUT_DIR
+    python3 tools/make-fuzz-corpus.py --pattern-program PRINT_RESULT_PATTERN OUTPUT_DIR
 
 Makes OUTPUT_DIR/<target>/ for every fuzz target, each with a handful of small seeds: the texts
 the program really meets (keywords, result pages, header blocks, addresses, cookie texts) and a
-few that are wrong on purpose. The same seeds on every run; standard library only.
+few that are wrong on purpose. The result pattern is the program's own, printed by the small
+print_result_pattern program of the build. The same seeds on every run; standard library only.
 """
 
 import argparse
 import hashlib
 import pathlib
 import random
+import subprocess
 
-RESULT_PATTERN_LINES = [
-    "",
-    '<p class="m-meta">',
-    r"[\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: (.*?)&nbsp;&nbsp;",
-    r"[\s|\S]*?: (.*?)&nbsp;&nbsp;",
-    r'[\s|\S]*?: (.*?)&nbsp;&nbsp;[\s|\S]*?: <span style="color: green; font-weight:bold;">(.*?)</span> &nbsp;&nbsp;',
-    r"<a href=\x22(.*?)\x22 alt=\x22.*?(\s\S.*?)\x22>[\s|\S]*?",
-]
-RESULT_PATTERN = "\n".join(RESULT_PATTERN_LINES)
-assert len(RESULT_PATTERN) == 273
+# The program's result pattern, read once from the program that prints it (--pattern-program).
+RESULT_PATTERN = ""
 
 
 def literal_pieces(pattern):
@@ -189,8 +183,14 @@ TARGETS = {
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--pattern-program", type=pathlib.Path, required=True,
+                        help="the build's print_result_pattern")
     parser.add_argument("output", type=pathlib.Path)
-    out = parser.parse_args().output
+    args = parser.parse_args()
+    global RESULT_PATTERN
+    RESULT_PATTERN = subprocess.run([str(args.pattern_program)], check=True,
+                                    stdout=subprocess.PIPE).stdout.decode()
+    out = args.output
     for target, make in TARGETS.items():
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)

@@ -1,5 +1,6 @@
-// Prints the program's result pattern, exactly, for the demo site's tests, which check that the
-// site's pages are cut apart by the pattern the program really runs.
+// Prints the program's result pattern, exactly: for the demo site's tests, which check that the
+// site's pages are cut apart by the pattern the program really runs, and for the fuzz seeds and
+// dictionary (tools/make-fuzz-corpus.py).
 
 #include <cstdio>
 #include <string>
