@@ -219,6 +219,11 @@ int GetSelectedListRow(ListView list) {
     return view != nullptr ? view->selectedRow() : 0;
 }
 
+std::vector<int> GetSelectedListRows(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->selectedRows() : std::vector<int>();
+}
+
 void SelectListRow(ListView list, int row) {
     if (detail::ListViewWidget* view = ListOf(list)) {
         view->selectRow(row);

@@ -235,6 +235,15 @@ int ListViewWidget::selectedRow() const {
     return selected.isEmpty() ? 0 : selected.front().row() + 1;
 }
 
+std::vector<int> ListViewWidget::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        rows.push_back(index.row() + 1);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void ListViewWidget::selectRow(int row) {
     if (row == 0) {
         clearSelection();

@@ -165,6 +165,8 @@ std::string GetListCellText(ListView list, int row, int column);
 int GetListRowCount(ListView list);
 // 0 when no row is selected.
 int GetSelectedListRow(ListView list);
+// Every selected row, in the order the list shows them; empty when none is selected.
+std::vector<int> GetSelectedListRows(ListView list);
 void SelectListRow(ListView list, int row);
 // Runs when the right button is released over the row it was pressed on; the press selects it.
 void SetListRightClickHandler(ListView list, Handler handler);

@@ -220,6 +220,17 @@ TEST_F(ListViewTest, LeftClickSelectsWithoutFiring) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ListViewTest, SelectedRowsNameWhatIsSelected) {
+    AddRows(3);
+    EXPECT_TRUE(GetSelectedListRows(list_).empty());
+    ClickAt(View()->viewport(), RowCentre(2), 1);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2}));
+    SelectListRow(list_, 3);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{3}));
+    ClearListRows(list_);
+    EXPECT_TRUE(GetSelectedListRows(list_).empty());
+}
+
 TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
     AddRows(3);
     SelectListRow(list_, 2);
@@ -339,6 +350,7 @@ TEST_F(ListViewTest, StaleListHandleIsHarmless) {
     EXPECT_EQ(GetListCellText(stale, 1, 1), "");
     EXPECT_EQ(GetListRowCount(stale), 0);
     EXPECT_EQ(GetSelectedListRow(stale), 0);
+    EXPECT_TRUE(GetSelectedListRows(stale).empty());
     SelectListRow(stale, 1);
     ClearListRows(stale);
     SetListRightClickHandler(stale, [] {});

@@ -73,6 +73,8 @@ class ListViewWidget : public QTreeView {
     void clearRows();
     // 0 when no row is selected.
     int selectedRow() const;
+    // Every selected row in the order shown.
+    std::vector<int> selectedRows() const;
     // Row 0 clears the selection; a row out of range leaves it.
     void selectRow(int row);
     // Shown while the list has no rows; lines split at "\n". Busy turns the spinner above it.
