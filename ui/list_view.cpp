@@ -184,7 +184,7 @@ ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setAlternatingRowColors(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
@@ -231,8 +231,13 @@ void ListViewWidget::clearRows() {
 }
 
 int ListViewWidget::selectedRow() const {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? 0 : selected.front().row() + 1;
+    // With several rows selected, the one last pressed (the current row) names the selection.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row())) {
+        return current.row() + 1;
+    }
+    const std::vector<int> rows = selectedRows();
+    return rows.empty() ? 0 : rows.front();
 }
 
 std::vector<int> ListViewWidget::selectedRows() const {
@@ -348,6 +353,9 @@ void ListViewWidget::mousePressEvent(QMouseEvent* event) {
     rightPressedRow_ = row;
     if (row == 0) {
         clearSelection();
+    } else if (selectionModel()->isRowSelected(row - 1)) {
+        // A press on a row of the selection keeps the selection and names that row.
+        selectionModel()->setCurrentIndex(model_->index(row - 1, 0), QItemSelectionModel::NoUpdate);
     } else {
         makeCurrentRow(row);
     }

@@ -163,12 +163,14 @@ void SetListCellText(ListView list, int row, int column, const std::string& text
 // Empty text for a row or column out of range.
 std::string GetListCellText(ListView list, int row, int column);
 int GetListRowCount(ListView list);
-// 0 when no row is selected.
+// Ctrl and Shift clicks and Ctrl+A select several rows. The selected row is the one last pressed
+// when it is selected, else the first selected row shown; 0 when no row is selected.
 int GetSelectedListRow(ListView list);
 // Every selected row, in the order the list shows them; empty when none is selected.
 std::vector<int> GetSelectedListRows(ListView list);
 void SelectListRow(ListView list, int row);
-// Runs when the right button is released over the row it was pressed on; the press selects it.
+// Runs when the right button is released over the row it was pressed on. The press selects that
+// row alone, or, on a row already selected, keeps the selection and makes it the selected row.
 void SetListRightClickHandler(ListView list, Handler handler);
 
 // How the list's empty text looks.

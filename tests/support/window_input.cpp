@@ -24,17 +24,17 @@ QWindow* WindowOf(QWidget* widget) {
 
 }  // namespace
 
-void PressAt(QWidget* widget, QPoint position, int button) {
-    QTest::mousePress(WindowOf(widget), ButtonOf(button), {}, InWindow(widget, position));
+void PressAt(QWidget* widget, QPoint position, int button, Qt::KeyboardModifiers modifiers) {
+    QTest::mousePress(WindowOf(widget), ButtonOf(button), modifiers, InWindow(widget, position));
 }
 
-void ReleaseAt(QWidget* widget, QPoint position, int button) {
-    QTest::mouseRelease(WindowOf(widget), ButtonOf(button), {}, InWindow(widget, position));
+void ReleaseAt(QWidget* widget, QPoint position, int button, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseRelease(WindowOf(widget), ButtonOf(button), modifiers, InWindow(widget, position));
 }
 
-void ClickAt(QWidget* widget, QPoint position, int button) {
-    PressAt(widget, position, button);
-    ReleaseAt(widget, position, button);
+void ClickAt(QWidget* widget, QPoint position, int button, Qt::KeyboardModifiers modifiers) {
+    PressAt(widget, position, button, modifiers);
+    ReleaseAt(widget, position, button, modifiers);
 }
 
 void KeyTo(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {

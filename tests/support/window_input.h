@@ -13,9 +13,13 @@ namespace varnel::test {
 
 // Buttons: 1 left, 2 right. A position of (-1, -1) is the widget's centre; positions are the
 // widget's own.
-void ClickAt(QWidget* widget, QPoint position = QPoint(-1, -1), int button = 1);
-void PressAt(QWidget* widget, QPoint position, int button);
-void ReleaseAt(QWidget* widget, QPoint position, int button);
+// The modifiers are held during the click.
+void ClickAt(QWidget* widget, QPoint position = QPoint(-1, -1), int button = 1,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void PressAt(QWidget* widget, QPoint position, int button,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void ReleaseAt(QWidget* widget, QPoint position, int button,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A key pressed and released in the widget's window, with the modifiers held.
 void KeyTo(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Each character of the text as a key of its own, in the widget's window.

@@ -231,6 +231,42 @@ TEST_F(ListViewTest, SelectedRowsNameWhatIsSelected) {
     EXPECT_TRUE(GetSelectedListRows(list_).empty());
 }
 
+TEST_F(ListViewTest, CtrlShiftClicksAndCtrlASelectSeveralRowsInTheOrderShown) {
+    AddRows(6);
+    QWidget* viewport = View()->viewport();
+    ClickAt(viewport, RowCentre(4), 1);
+    ClickAt(viewport, RowCentre(2), 1, Qt::ControlModifier);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2, 4}));
+    EXPECT_EQ(GetSelectedListRow(list_), 2) << "the row last pressed";
+    ClickAt(viewport, RowCentre(5), 1, Qt::ShiftModifier);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2, 3, 4, 5}));
+    ClickAt(viewport, RowCentre(3), 1, Qt::ControlModifier);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(GetSelectedListRow(list_), 2) << "the row last pressed left the selection";
+    KeyTo(View(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    ClickAt(viewport, RowCentre(6), 1);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{6}));
+}
+
+TEST_F(ListViewTest, RightPressInTheSelectionKeepsItAndOutsideSelectsThatRowAlone) {
+    AddRows(6);
+    std::vector<int> selectedWhenFired;
+    SetListRightClickHandler(list_,
+                             [&] { selectedWhenFired.push_back(GetSelectedListRow(list_)); });
+    QWidget* viewport = View()->viewport();
+    ClickAt(viewport, RowCentre(2), 1);
+    ClickAt(viewport, RowCentre(5), 1, Qt::ShiftModifier);
+
+    ClickAt(viewport, RowCentre(3), 2);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2, 3, 4, 5}));
+    ClickAt(viewport, RowCentre(5), 2);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2, 3, 4, 5}));
+    ClickAt(viewport, RowCentre(6), 2);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{6}));
+    EXPECT_EQ(selectedWhenFired, (std::vector<int>{3, 5, 6})) << "the row right-clicked";
+}
+
 TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
     AddRows(3);
     SelectListRow(list_, 2);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The toolkit's list view: a flat QTreeView with grid lines by flags, rows selected by a right
-// press, a right-click signal for a release over the row (or the empty area) pressed on, and a
-// text painted in the middle of its empty area, with a turning spinner while it is busy.
+// The toolkit's list view: a flat QTreeView with grid lines by flags, several rows selected by
+// Ctrl and Shift clicks and Ctrl+A, a row selected alone by a right press outside the selection, a
+// right-click signal for a release over the row (or the empty area) pressed on, and a text painted
+// in the middle of its empty area, with a turning spinner while it is busy.
 //
 // The cells are kept as the GBK bytes they were given and become Unicode only when the view asks
 // for a cell's text to paint it or to show its tooltip, so a page of thousands of hits converts
@@ -71,7 +72,7 @@ class ListViewWidget : public QTreeView {
     std::string cellText(int row, int column) const;
     int rowCount() const;
     void clearRows();
-    // 0 when no row is selected.
+    // The current row when it is selected, else the first selected row shown; 0 when none.
     int selectedRow() const;
     // Every selected row in the order shown.
     std::vector<int> selectedRows() const;
