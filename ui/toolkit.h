@@ -236,6 +236,12 @@ ByteBuffer ReadWholeFile(const std::string& path);
 // Replaces the clipboard's contents by the text as plain text; false when it could not.
 bool SetClipboardPlainText(const std::string& text);
 
+// A short note beside the mouse pointer, which goes by itself after two seconds and takes no
+// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown.
+void ShowPointerNote(const std::string& text);
+// The note shown now; empty when none is shown.
+std::string GetPointerNoteText();
+
 // Shows the busy cursor over the program's windows for its lifetime.
 class BusyCursor {
   public:

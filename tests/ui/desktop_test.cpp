@@ -4,10 +4,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QMimeData>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "tests/ui/test_support.h"
+#include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
 namespace varnel::test {
@@ -31,6 +33,44 @@ TEST(Clipboard, HoldsTheTextAsPlainUnicodeTextOnly) {
 
     EXPECT_TRUE(SetClipboardPlainText(""));
     EXPECT_EQ(clipboard->text(), QString());
+}
+
+QWidget* PointerNoteWidget() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QStringLiteral("varnelPointerNote")) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+TEST(PointerNote, ShowsBesideThePointerWithoutTheFocusReplacesAndGoesByItself) {
+    const WindowHandle window = CreateHostWindow({}, "note", 200, 200, 300, 200, Show::Now);
+    BringWindowToFront(window);
+    QWidget* host = WindowWidget(window);
+    QCursor::setPos(host->mapToGlobal(QPoint(40, 50)));
+    EXPECT_EQ(GetPointerNoteText(), "");
+
+    ShowPointerNote(G("已复制 3 个下载地址"));
+    EXPECT_EQ(GetPointerNoteText(), G("已复制 3 个下载地址"));
+    QWidget* note = PointerNoteWidget();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    const QPoint offset = note->geometry().topLeft() - QCursor::pos();
+    EXPECT_GT(offset.x(), 0);
+    EXPECT_GT(offset.y(), 0);
+    EXPECT_LT(offset.manhattanLength(), 60) << "beside the pointer";
+    EXPECT_FALSE(note->isActiveWindow());
+    EXPECT_FALSE(note->hasFocus());
+
+    ShowPointerNote(G("已复制 1 个下载地址"));
+    EXPECT_EQ(GetPointerNoteText(), G("已复制 1 个下载地址"));
+    EXPECT_EQ(PointerNoteWidget(), note) << "one note, replaced";
+    EXPECT_TRUE(WaitUntil([] { return GetPointerNoteText().empty(); }, std::chrono::seconds(4)));
+    EXPECT_FALSE(note->isVisible());
+
+    RequestWindowClose(window);
+    WaitUntil([window] { return !IsWindowAlive(window); });
 }
 
 TEST(BusyCursor, ShowsTheWaitCursorForItsLifetime) {
