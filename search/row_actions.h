@@ -15,7 +15,8 @@ void ShowRowMenu(const SearchControls& controls);
 void PlaySelectedRow(const SearchControls& controls, PlaySelection& selection,
                      PlayerWindow& player);
 // "复制下载地址": the selected row's magnet link goes to the clipboard (an empty text when no row
-// is selected).
+// is selected); with several rows selected, their links one a line in the order shown. A note
+// beside the pointer says how many links were copied.
 void CopySelectedMagnet(const SearchControls& controls);
 // Replaces the clipboard's contents by the GBK text, placed as plain Unicode text. False when the
 // clipboard could not be written.

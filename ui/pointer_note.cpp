@@ -45,6 +45,11 @@ class PointerNote : public QLabel {
     }
 
     void showNote(const QString& text) {
+        if (text.isEmpty()) {
+            hideTimer_.stop();
+            hide();
+            return;
+        }
         setText(text);
         adjustSize();
         move(PlaceBesidePointer(size()));

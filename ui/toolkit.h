@@ -237,7 +237,7 @@ ByteBuffer ReadWholeFile(const std::string& path);
 bool SetClipboardPlainText(const std::string& text);
 
 // A short note beside the mouse pointer, which goes by itself after two seconds and takes no
-// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown.
+// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty text takes it away.
 void ShowPointerNote(const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();

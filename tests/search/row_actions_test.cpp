@@ -16,7 +16,9 @@
 
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
+#include "tests/support/window_input.h"
 #include "text/regex_matcher.h"
+#include "ui/qt_bridge.h"
 
 namespace varnel::test {
 namespace {
@@ -34,7 +36,10 @@ class RowActionsTest : public ::testing::Test {
         hits_ = {SiteHit{}, second};
         FillResultList(matcher_, Gbk(PageHtml(hits_)), controls_.resultList);
         QGuiApplication::clipboard()->setText(QStringLiteral("old contents"));
+        ui::ShowPointerNote("");
     }
+
+    QWidget* ListWidget() const { return ui::ControlWidget(controls_.resultList); }
 
     SearchControls controls_ = BuildSearchWindow();
     RegexMatcher matcher_;
@@ -57,6 +62,31 @@ TEST_F(RowActionsTest, CopyWithNoRowSelectedLeavesAnEmptyText) {
     ASSERT_EQ(ui::GetSelectedListRow(controls_.resultList), 0);
     CopySelectedMagnet(controls_);
     EXPECT_EQ(ClipboardText(), "");
+    EXPECT_EQ(ui::GetPointerNoteText(), "") << "nothing was copied";
+}
+
+TEST_F(RowActionsTest, CopyOfOneRowIsConfirmedBesideThePointer) {
+    ui::SelectListRow(controls_.resultList, 2);
+    CopySelectedMagnet(controls_);
+    EXPECT_EQ(ClipboardText(), hits_[1].href);
+    EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 1 个下载地址"));
+}
+
+TEST_F(RowActionsTest, CopyOfSeveralRowsPutsTheirLinksOneALineInTheOrderShown) {
+    SiteHit third;
+    third.href = "magnet:?xt=urn:btih:3333&dn=%E4%B8%89";
+    hits_.push_back(third);
+    ui::ClearListRows(controls_.resultList);
+    FillResultList(matcher_, Gbk(PageHtml(hits_)), controls_.resultList);
+    ui::ShowWindowAnimated(controls_.mainWindow, ui::WindowEffect::None);
+    QWidget* list = ListWidget();
+    list->setFocus();
+    KeyTo(list, Qt::Key_A, Qt::ControlModifier);
+    CopySelectedMagnet(controls_);
+    EXPECT_EQ(ClipboardText(), hits_[0].href + "\n" + hits_[1].href + "\n" + hits_[2].href);
+    EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 3 个下载地址"));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats(),
+              QStringList{QStringLiteral("text/plain")});
 }
 
 TEST_F(RowActionsTest, SetClipboardTextReplacesTheContentsByTheUnicodeText) {

@@ -69,6 +69,11 @@ TEST(PointerNote, ShowsBesideThePointerWithoutTheFocusReplacesAndGoesByItself) {
     EXPECT_TRUE(WaitUntil([] { return GetPointerNoteText().empty(); }, std::chrono::seconds(4)));
     EXPECT_FALSE(note->isVisible());
 
+    ShowPointerNote(G("已复制 2 个下载地址"));
+    ShowPointerNote("");
+    EXPECT_EQ(GetPointerNoteText(), "");
+    EXPECT_FALSE(note->isVisible());
+
     RequestWindowClose(window);
     WaitUntil([window] { return !IsWindowAlive(window); });
 }
