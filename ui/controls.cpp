@@ -236,6 +236,12 @@ void SetListRightClickHandler(ListView list, Handler handler) {
     }
 }
 
+void SetListColumnSortKey(ListView list, int column, ListSortKey key) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->setSortKey(column, std::move(key));
+    }
+}
+
 void SetListEmptyText(ListView list, const std::string& text, EmptyListLook look) {
     if (detail::ListViewWidget* view = ListOf(list)) {
         view->setEmptyText(FromGbk(text), look == EmptyListLook::Busy);

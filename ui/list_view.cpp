@@ -1,5 +1,6 @@
 #include "ui/detail/list_view.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <utility>
 
 #include "text/charset.h"
@@ -73,6 +75,16 @@ constexpr int kSpinnerSpokes = 12;
 constexpr int kSpinnerStepMs = 80;
 constexpr int kEmptyTextMargin = 8;
 
+// Texts in the order a person reads them, by the Chinese collation of the program's users:
+// Chinese by its pinyin and before Latin letters, numbers inside a text by their value, letters
+// without regard to case.
+QCollator TextCollator() {
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 bool InRange(int value, std::size_t count) {
     return value >= 0 && static_cast<std::size_t>(value) < count;
 }
@@ -101,8 +113,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole ||
-        !InRange(section, captions_.size())) {
+    if (orientation != Qt::Horizontal || !InRange(section, captions_.size())) {
+        return {};
+    }
+    if (role == Qt::InitialSortOrderRole) {
+        return Qt::AscendingOrder;  // the first click on a caption sorts upwards
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     return captions_[static_cast<std::size_t>(section)];
@@ -112,6 +129,7 @@ void ListModel::appendColumn(const QString& caption) {
     const int column = columnCount();
     beginInsertColumns({}, column, column);
     captions_.push_back(caption);
+    sortKeys_.emplace_back();
     for (Row& row : rows_) {
         row.resize(std::max(row.size(), captions_.size()));
     }
@@ -124,6 +142,7 @@ void ListModel::addRow(int row, std::string firstCell) {
     Row cells(std::max<std::size_t>(captions_.size(), 1));
     cells.front() = std::move(firstCell);
     rows_.insert(rows_.begin() + row, std::move(cells));
+    arrivals_.insert(arrivals_.begin() + row, nextArrival_++);
     endInsertRows();
     if (changedRows_ && row <= changedRows_->last) {
         changedRows_->first += row <= changedRows_->first ? 1 : 0;
@@ -149,8 +168,93 @@ const std::string* ListModel::cell(int row, int column) const {
 void ListModel::clearRows() {
     beginResetModel();
     rows_.clear();
+    arrivals_.clear();
+    nextArrival_ = 0;
     changedRows_.reset();
     endResetModel();
+}
+
+void ListModel::setSortKey(int column, ListSortKey key) {
+    if (InRange(column, sortKeys_.size())) {
+        sortKeys_[static_cast<std::size_t>(column)] = std::move(key);
+    }
+}
+
+void ListModel::sortRows(int column, Qt::SortOrder order) {
+    if (!InRange(column, captions_.size())) {
+        return;
+    }
+    moveRows(orderedRows(column, order));
+}
+
+std::vector<std::size_t> ListModel::orderedRows(int column, Qt::SortOrder order) const {
+    const auto at = static_cast<std::size_t>(column);
+    std::vector<std::size_t> rows(rows_.size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    const bool descending = order == Qt::DescendingOrder;
+    // Rows without a key go last either way; equal keys keep the order the rows were added in.
+    const auto sortBy = [&](const auto& keys, const auto& compare) {
+        std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+            if (keys[a].has_value() != keys[b].has_value()) {
+                return keys[a].has_value();
+            }
+            const int sign = keys[a] ? compare(*keys[a], *keys[b]) : 0;
+            if (sign != 0) {
+                return descending ? sign > 0 : sign < 0;
+            }
+            return arrivals_[a] < arrivals_[b];
+        });
+    };
+    if (const ListSortKey& key = sortKeys_[at]) {
+        std::vector<std::optional<double>> keys;
+        keys.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            std::optional<double> value = key(row[at]);
+            keys.push_back(value && !std::isnan(*value) ? value : std::nullopt);
+        }
+        sortBy(keys, [](double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); });
+    } else {
+        const QCollator collator = TextCollator();
+        std::vector<std::optional<QCollatorSortKey>> keys;
+        keys.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            keys.push_back(row[at].empty() ? std::nullopt
+                                           : std::optional(collator.sortKey(FromGbk(row[at]))));
+        }
+        sortBy(keys,
+               [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+    }
+    return rows;
+}
+
+void ListModel::moveRows(const std::vector<std::size_t>& newOrder) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newIndexOf(rows_.size());
+    std::vector<Row> rows;
+    std::vector<std::size_t> arrivals;
+    rows.reserve(rows_.size());
+    arrivals.reserve(rows_.size());
+    for (const std::size_t old : newOrder) {
+        newIndexOf[old] = static_cast<int>(rows.size());
+        rows.push_back(std::move(rows_[old]));
+        arrivals.push_back(arrivals_[old]);
+    }
+    rows_ = std::move(rows);
+    arrivals_ = std::move(arrivals);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        after.push_back(
+            index.isValid()
+                ? this->index(newIndexOf[static_cast<std::size_t>(index.row())], index.column())
+                : index);
+    }
+    changePersistentIndexList(before, after);
+    if (changedRows_) {
+        changedRows_ = RowSpan{0, rowCount() - 1};
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ListModel::noteChangedRow(int row) {
@@ -192,6 +296,11 @@ ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A click on a caption flips its sort indicator, and the rows follow the indicator.
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header(), &QHeaderView::sortIndicatorChanged, model_, &ListModel::sortRows);
     setItemDelegate(new GridDelegate(gridLines, this));
     setStyleSheet(kListStyle);
     spinnerTimer_.setInterval(kSpinnerStepMs);
@@ -203,6 +312,10 @@ void ListViewWidget::addColumn(const QString& caption, int width) {
     model_->appendColumn(caption);
     header()->resizeSection(column, width);
     setColumnHidden(column, width <= 0);
+}
+
+void ListViewWidget::setSortKey(int column, ListSortKey key) {
+    model_->setSortKey(column - 1, std::move(key));
 }
 
 int ListViewWidget::addRow(const std::string& firstCell, std::optional<int> position) {
@@ -228,6 +341,7 @@ int ListViewWidget::rowCount() const {
 
 void ListViewWidget::clearRows() {
     model_->clearRows();
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 int ListViewWidget::selectedRow() const {

@@ -173,6 +173,18 @@ void SelectListRow(ListView list, int row);
 // row alone, or, on a row already selected, keeps the selection and makes it the selected row.
 void SetListRightClickHandler(ListView list, Handler handler);
 
+// A click on a column's caption sorts the rows by that column, a second click reverses the
+// order; the caption shows the order. Sorting moves rows and changes no cell: row numbers name
+// the rows as they are shown now, and the selection stays with its rows. Clearing the rows ends
+// the order, and the rows added next keep the order they are added in.
+//
+// A column sorts by its text as a person reads it (Unicode collation, numbers in the text by
+// their value, case ignored), or by the key set for it: a number for each cell, none for a cell
+// that does not read as one. Cells without a key, and empty cells of a text column, sort after
+// the others in either order; equal cells keep the order in which they were added.
+using ListSortKey = std::function<std::optional<double>(const std::string& cell)>;
+void SetListColumnSortKey(ListView list, int column, ListSortKey key);
+
 // How the list's empty text looks.
 enum class EmptyListLook : int {
     Quiet = 0,
@@ -237,7 +249,8 @@ ByteBuffer ReadWholeFile(const std::string& path);
 bool SetClipboardPlainText(const std::string& text);
 
 // A short note beside the mouse pointer, which goes by itself after two seconds and takes no
-// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty text takes it away.
+// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty
+// text takes it away.
 void ShowPointerNote(const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();

@@ -277,6 +277,124 @@ TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
     EXPECT_EQ(GetSelectedListRow(list_), 0);
 }
 
+// --- sorting -------------------------------------------------------------------------------------
+
+class ListSortTest : public ListViewTest {
+  protected:
+    // Names, and in column 3 numbers with one cell that does not read as one.
+    void SetUp() override {
+        ListViewTest::SetUp();
+        SetListColumnSortKey(list_, 3, [](const std::string& cell) -> std::optional<double> {
+            if (cell.empty() || cell.find_first_not_of("0123456789") != std::string::npos) {
+                return std::nullopt;
+            }
+            return std::stod(cell);
+        });
+        const std::pair<const char*, const char*> rows[] = {
+            {"电影10", "7"}, {"beta", "x"},    {"电影2", "30"},
+            {"", "7"},       {"Alpha", "100"}, {"阿甘", "2"},
+        };
+        for (const auto& [name, count] : rows) {
+            const int row = AddListRow(list_, G(name));
+            SetListCellText(list_, row, 3, count);
+            SetListCellText(list_, row, 7, "magnet:?dn=" + std::string(count) + G(name));
+        }
+        ShowWindowAnimated(window_, WindowEffect::None);
+    }
+
+    void ClickCaption(int column) {
+        QHeaderView* header = View()->header();
+        const int x =
+            header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
+        ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
+    }
+
+    std::vector<std::string> Column(int column) const {
+        std::vector<std::string> cells;
+        for (int row = 1; row <= GetListRowCount(list_); ++row) {
+            cells.push_back(GetListCellText(list_, row, column));
+        }
+        return cells;
+    }
+    std::vector<std::string> Names() const { return Column(1); }
+    // What the view paints, top row first.
+    std::vector<QString> ShownNames() const {
+        std::vector<QString> names;
+        for (int row = 0; row < View()->model()->rowCount(); ++row) {
+            names.push_back(View()->model()->index(row, 0).data().toString());
+        }
+        return names;
+    }
+    std::vector<std::string> Gs(std::initializer_list<const char*> texts) const {
+        std::vector<std::string> out;
+        for (const char* text : texts) {
+            out.push_back(G(text));
+        }
+        return out;
+    }
+};
+
+TEST_F(ListSortTest, ACaptionClickSortsByTheTextAsAPersonReadsItAndASecondReverses) {
+    ClickCaption(1);
+    EXPECT_EQ(View()->header()->sortIndicatorSection(), 0);
+    EXPECT_EQ(View()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(Names(), Gs({"阿甘", "电影2", "电影10", "Alpha", "beta", ""}))
+        << "Chinese by its reading and before Latin letters, numbers by value, case ignored, the "
+           "empty cell last";
+    EXPECT_EQ(ShownNames().front(), QString::fromUtf8("阿甘"));
+    ClickCaption(1);
+    EXPECT_EQ(View()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(Names(), Gs({"beta", "Alpha", "电影10", "电影2", "阿甘", ""}));
+}
+
+TEST_F(ListSortTest, AKeyedColumnSortsByItsKeyWithCellsWithoutOneLastAndTiesInArrivalOrder) {
+    ClickCaption(3);
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"2", "7", "7", "30", "100", "x"}));
+    EXPECT_EQ(Names(), Gs({"阿甘", "电影10", "", "电影2", "Alpha", "beta"}));
+    ClickCaption(3);
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"100", "30", "7", "7", "2", "x"}));
+    EXPECT_EQ(Names(), Gs({"Alpha", "电影2", "电影10", "", "阿甘", "beta"}));
+    // Another caption starts upwards again.
+    ClickCaption(1);
+    EXPECT_EQ(View()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(Names().front(), G("阿甘"));
+}
+
+TEST_F(ListSortTest, RowNumbersNameTheRowsAsShownAndTheSelectionMovesWithItsRows) {
+    QWidget* viewport = View()->viewport();
+    ClickAt(viewport, RowCentre(3), 1);                       // 电影2, 30
+    ClickAt(viewport, RowCentre(5), 1, Qt::ControlModifier);  // Alpha, 100
+    ClickCaption(3);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{4, 5}));
+    EXPECT_EQ(GetSelectedListRow(list_), 5);
+    EXPECT_EQ(GetListCellText(list_, 5, 7), "magnet:?dn=100Alpha") << "cells move whole";
+    EXPECT_EQ(GetListCellText(list_, 4, 7), "magnet:?dn=30" + G("电影2"));
+
+    ClickCaption(3);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{1, 2}));
+    // The row under the pointer is the row the toolkit names.
+    std::vector<std::string> clicked;
+    SetListRightClickHandler(
+        list_, [&] { clicked.push_back(GetListCellText(list_, GetSelectedListRow(list_), 7)); });
+    ClickAt(viewport, RowCentre(5), 2);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"magnet:?dn=2" + G("阿甘")}));
+    SetListCellText(list_, 5, 1, G("改名"));
+    EXPECT_EQ(ShownNames()[4], QString::fromUtf8("改名"));
+}
+
+TEST_F(ListSortTest, ClearingTheRowsEndsTheOrderAndNewRowsKeepTheirOrder) {
+    ClickCaption(1);
+    ClearListRows(list_);
+    EXPECT_EQ(View()->header()->sortIndicatorSection(), -1);
+    for (const char* name : {"乙", "丙", "甲"}) {
+        AddListRow(list_, G(name));
+    }
+    EXPECT_EQ(Names(), Gs({"乙", "丙", "甲"}));
+    ClickCaption(1);
+    EXPECT_EQ(View()->header()->sortIndicatorOrder(), Qt::AscendingOrder) << "upwards afresh";
+    EXPECT_EQ(Names(), Gs({"丙", "甲", "乙"})) << "bing, jia, yi";
+}
+
 // The viewport as painted now.
 QImage ViewportPicture(QTreeView* view) {
     return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

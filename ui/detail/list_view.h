@@ -1,7 +1,8 @@
 #pragma once
 
 // The toolkit's list view: a flat QTreeView with grid lines by flags, several rows selected by
-// Ctrl and Shift clicks and Ctrl+A, a row selected alone by a right press outside the selection, a
+// Ctrl and Shift clicks and Ctrl+A, rows sorted by a click on a column's caption, a row selected
+// alone by a right press outside the selection, a
 // right-click signal for a release over the row (or the empty area) pressed on, and a text painted
 // in the middle of its empty area, with a turning spinner while it is busy.
 //
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/toolkit.h"
+
 namespace varnel::ui::detail {
 
 // The rows behind a list view, 0-based as Qt's models are.
@@ -32,6 +35,10 @@ class ListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void appendColumn(const QString& caption);
+    void setSortKey(int column, ListSortKey key);
+    // Moves the rows into the column's order (see SetListColumnSortKey); the views' selections
+    // and current rows move with them. A column out of range leaves the rows.
+    void sortRows(int column, Qt::SortOrder order);
     // Inserts a row before `row` (0 to the row count) with the first cell given.
     void addRow(int row, std::string firstCell);
     void setCell(int row, int column, std::string text);
@@ -52,8 +59,16 @@ class ListModel : public QAbstractTableModel {
     void noteChangedRow(int row);
     void announceChangedRows();
 
+    // The rows' present indexes in the column's order.
+    std::vector<std::size_t> orderedRows(int column, Qt::SortOrder order) const;
+    // Row newOrder[i] becomes row i.
+    void moveRows(const std::vector<std::size_t>& newOrder);
+
     std::vector<QString> captions_;
+    std::vector<ListSortKey> sortKeys_;  // per column; empty: by the text
     std::vector<Row> rows_;
+    std::vector<std::size_t> arrivals_;  // per row, counted from the last clear
+    std::size_t nextArrival_ = 0;
     std::optional<RowSpan> changedRows_;
 };
 
@@ -65,6 +80,7 @@ class ListViewWidget : public QTreeView {
 
     // A width of 0 (or less) hides the column.
     void addColumn(const QString& caption, int width);
+    void setSortKey(int column, ListSortKey key);
     // Appends a row, or inserts it before `position` when that names a row; its number.
     int addRow(const std::string& firstCell, std::optional<int> position);
     void setCellText(int row, int column, const std::string& text);
