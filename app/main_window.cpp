@@ -5,6 +5,7 @@
 #include "player/play_selection.h"
 #include "player/player_window.h"
 #include "search/empty_list_text.h"
+#include "search/result_list.h"
 #include "search/row_actions.h"
 #include "search/search_controls.h"
 #include "search/search_state.h"
@@ -82,6 +83,7 @@ void CreateResultList(MainWindow& window) {
     for (const Column& column : columns) {
         ui::AddListColumn(window.resultList, Gbk(column.caption), column.width);
     }
+    SetResultListOrders(window.resultList);
     ui::SetListEmptyText(window.resultList, FirstSearchHint());
 }
 

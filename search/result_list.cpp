@@ -1,5 +1,7 @@
 #include "search/result_list.h"
 
+#include "search/page/cell_order.h"
+
 namespace varnel {
 
 std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
@@ -13,6 +15,20 @@ std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
         }
     }
     return matches;
+}
+
+void SetResultListOrders(ui::ListView resultList) {
+    constexpr int kAddedTimeColumn = 2;
+    constexpr int kFileCountColumn = 3;
+    constexpr int kFileSizeColumn = 4;
+    constexpr int kPopularityColumn = 5;
+    const auto by = [](std::optional<double> (*order)(std::string_view)) {
+        return [order](const std::string& cell) { return order(cell); };
+    };
+    ui::SetListColumnSortKey(resultList, kAddedTimeColumn, by(DateOrder));
+    ui::SetListColumnSortKey(resultList, kFileCountColumn, by(NumberOrder));
+    ui::SetListColumnSortKey(resultList, kFileSizeColumn, by(SizeOrder));
+    ui::SetListColumnSortKey(resultList, kPopularityColumn, by(NumberOrder));
 }
 
 }  // namespace varnel

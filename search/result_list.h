@@ -14,4 +14,9 @@ namespace varnel {
 std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
                             ui::ListView resultList);
 
+// How the result list sorts by each column when the user clicks its caption: "添加时间" by date,
+// "文件数" and "热度" as numbers, "文件大小" by size with its unit, "文件名" and "速度" by their
+// text as a person reads it.
+void SetResultListOrders(ui::ListView resultList);
+
 }  // namespace varnel

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTreeView>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -10,7 +13,9 @@
 
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
+#include "tests/support/window_input.h"
 #include "text/regex_matcher.h"
+#include "ui/qt_bridge.h"
 
 namespace varnel::test {
 namespace {
@@ -135,6 +140,69 @@ TEST_F(FillResultListTest, HitsBeforeAStretchOfUnfinishedHitsAreKept) {
     EXPECT_GE(Fill(page), 1);
     ASSERT_GE(RowCount(), 1);
     EXPECT_EQ(Row(1), ExpectedRow(SiteHit{}, " 星河远航 Silver Tide 1080p"));
+}
+
+// A caption click on the result list, through the window system's path.
+void ClickCaption(ui::ListView list, int column) {
+    auto* view = qobject_cast<QTreeView*>(ui::ControlWidget(list));
+    QHeaderView* header = view->header();
+    const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
+    ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
+}
+
+TEST_F(FillResultListTest, EachColumnSortsBothWaysByItsKindWithCellsThatDoNotReadLast) {
+    const std::vector<SiteHit> hits = {
+        {"2024-03-01", "3", "1.4 GB", "512", "快", "magnet:?xt=urn:btih:1", "下载 星河"},
+        {"2021-01-02", "12", "700.0 MB", "9", "慢", "magnet:?xt=urn:btih:2", "下载 Alpha"},
+        {"2025-11-30", "1", "2 TB", "2048", "极快", "magnet:?xt=urn:btih:3", "下载 阿甘"},
+        {"未知", "x", "512 B", "6001", "一般", "magnet:?xt=urn:btih:4", "下载 beta 2"},
+        {"2023-07-15 08:30", "4", "1.5 kb", "?", "较快", "magnet:?xt=urn:btih:5", "下载 beta 10"},
+        {"2023-07-15", "2", "big", "100", "快", "magnet:?xt=urn:btih:6", "下载 电影"},
+    };
+    ASSERT_EQ(Fill(PageHtml(hits)), 6);
+    ui::ShowWindowAnimated(controls_.mainWindow, ui::WindowEffect::None);
+    // The hits as shown, by the digit that ends their magnet link.
+    const auto shown = [this] {
+        std::string order;
+        for (int row = 1; row <= RowCount(); ++row) {
+            order += Row(row).magnetLink.back();
+        }
+        return order;
+    };
+    const auto cells = [this] {
+        std::vector<ResultRow> rows;
+        for (int row = 1; row <= RowCount(); ++row) {
+            rows.push_back(Row(row));
+        }
+        std::sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
+            return a.magnetLink < b.magnetLink;
+        });
+        return rows;
+    };
+    const std::vector<ResultRow> before = cells();
+    struct Case {
+        int column;
+        const char* ascending;
+        const char* descending;
+    };
+    for (const Case& c : {
+             Case{1, "361245", "542163"},  // Chinese by pinyin first, then Latin, 2 before 10
+             Case{2, "265134", "315624"},  // dates, a time of day after the bare day
+             Case{3, "361524", "251634"},  // numbers
+             Case{4, "452136", "312546"},  // sizes in mixed units and cases
+             Case{5, "261345", "431625"},  // numbers
+             Case{6, "351624", "421653"},  // speed by its text: ji, jiao, kuai, man, yi
+         }) {
+        ClickCaption(controls_.resultList, c.column);
+        EXPECT_EQ(shown(), c.ascending) << "column " << c.column;
+        ClickCaption(controls_.resultList, c.column);
+        EXPECT_EQ(shown(), c.descending) << "column " << c.column << " reversed";
+    }
+    EXPECT_EQ(cells(), before) << "sorting changes no cell";
+
+    ui::ClearListRows(controls_.resultList);
+    Fill(PageHtml(hits));
+    EXPECT_EQ(shown(), "123456") << "a new page shows the site's order";
 }
 
 }  // namespace

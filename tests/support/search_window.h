@@ -30,6 +30,7 @@ inline SearchControls BuildSearchWindow() {
         ui::AddListColumn(controls.resultList, Gbk(title), 100);
     }
     ui::AddListColumn(controls.resultList, Gbk("磁力地址"), 0);
+    SetResultListOrders(controls.resultList);
     return controls;
 }
 
