@@ -178,6 +178,10 @@ ListView CreateListView(WindowHandle parent, int x, int y, int width, int height
     const std::uint32_t id = Adopt(view, x, y, width, height);
     QObject::connect(view, &detail::ListViewWidget::rightClicked, view,
                      [id] { detail::FireControlEvent(id, detail::kListRightClickEvent); });
+    QObject::connect(view, &detail::ListViewWidget::menuKeyPressed, view,
+                     [id] { detail::FireControlEvent(id, kListMenuKeyEvent); });
+    QObject::connect(view, &detail::ListViewWidget::copyKeyPressed, view,
+                     [id] { detail::FireControlEvent(id, kListCopyKeyEvent); });
     return ListView{{id}};
 }
 
@@ -234,6 +238,15 @@ void SetListRightClickHandler(ListView list, Handler handler) {
     if (ListOf(list) != nullptr) {
         detail::SetControlHandler(list.id, detail::kListRightClickEvent, std::move(handler));
     }
+}
+
+WindowPoint GetListMenuPoint(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr) {
+        return {};
+    }
+    const QPoint point = view->menuPoint();
+    return {point.x(), point.y()};
 }
 
 void SetListColumnSortKey(ListView list, int column, ListSortKey key) {

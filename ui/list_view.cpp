@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -74,6 +75,10 @@ constexpr int kSpinnerGap = 6;
 constexpr int kSpinnerSpokes = 12;
 constexpr int kSpinnerStepMs = 80;
 constexpr int kEmptyTextMargin = 8;
+
+// The current row's focus frame, and how far in from the list's left a menu for it opens.
+const QColor kFocusFrame(0x0b, 0x3a, 0x66);
+constexpr int kMenuIndent = 16;
 
 // Texts in the order a person reads them, by the Chinese collation of the program's users:
 // Chinese by its pinyin and before Latin letters, numbers inside a text by their value, letters
@@ -451,6 +456,77 @@ void ListViewWidget::makeCurrentRow(int row) {
     setCurrentIndex(index);
     selectionModel()->select(index,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListViewWidget::selectAsRightPress(int row) {
+    if (row == 0) {
+        clearSelection();
+    } else if (selectionModel()->isRowSelected(row - 1)) {
+        // A press on a row of the selection keeps the selection and names that row.
+        selectionModel()->setCurrentIndex(model_->index(row - 1, 0), QItemSelectionModel::NoUpdate);
+    } else {
+        makeCurrentRow(row);
+    }
+}
+
+void ListViewWidget::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        const QModelIndex current = currentIndex();
+        selectAsRightPress(current.isValid() ? current.row() + 1 : 0);
+        if (current.isValid()) {
+            scrollTo(current);
+        }
+        event->accept();
+        emit menuKeyPressed();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        // In place of the view's own copy of the current cell's text.
+        event->accept();
+        emit copyKeyPressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// The focus frame comes and goes with the focus.
+void ListViewWidget::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ListViewWidget::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
+QPoint ListViewWidget::menuPoint() const {
+    const QModelIndex current = currentIndex();
+    const QRect row = current.isValid() ? visualRect(current) : QRect();
+    const QRect area = viewport()->rect();
+    const QPoint inView =
+        row.isValid() && area.intersects(row)
+            ? QPoint(area.left() + kMenuIndent, std::min(row.bottom(), area.bottom()))
+            : area.topLeft();
+    return viewport()->mapTo(window(), inView);
+}
+
+void ListViewWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    if (!hasFocus() || index.row() != currentIndex().row()) {
+        return;
+    }
+    // The focus frame round the whole current row, over the selection's colour too.
+    const QRect visual = visualRect(index);
+    const QRect frame(-header()->offset(), visual.top(), header()->length(), visual.height());
+    painter->save();
+    painter->setPen(QPen(kFocusFrame, 1, Qt::DotLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame.adjusted(0, 0, -1, -1));
+    painter->restore();
 }
 
 int ListViewWidget::rowAt(const QPoint& position) const {

@@ -57,6 +57,10 @@ inline constexpr int kCaptionMinimise = 16;
 
 inline constexpr int kClickEvent = 10244;   // a button released over the control it was pressed on
 inline constexpr int kReturnEvent = 10245;  // Enter pressed in an edit box
+// The Menu key or Shift+F10 pressed in a list view. The key first selects the current row as a
+// right press on it would (GetListMenuPoint says where a menu for it opens).
+inline constexpr int kListMenuKeyEvent = 10246;
+inline constexpr int kListCopyKeyEvent = 10247;  // Ctrl+C (the desktop's copy key) in a list view
 
 inline constexpr int kGridRows = 1;
 inline constexpr int kGridColumns = 2;
@@ -172,6 +176,17 @@ void SelectListRow(ListView list, int row);
 // Runs when the right button is released over the row it was pressed on. The press selects that
 // row alone, or, on a row already selected, keeps the selection and makes it the selected row.
 void SetListRightClickHandler(ListView list, Handler handler);
+
+// A point in a window, in pixels from its top-left corner.
+struct WindowPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(WindowPoint, WindowPoint) = default;
+};
+// Where a menu for the list's current row opens, in the pixels of the list's window: at the
+// row's lower left, inside the list; the list's top left when there is no current row. The list
+// has the focus frame on its current row while it has the keyboard focus.
+WindowPoint GetListMenuPoint(ListView list);
 
 // A click on a column's caption sorts the rows by that column, a second click reverses the
 // order; the caption shows the order. Sorting moves rows and changes no cell: row numbers name

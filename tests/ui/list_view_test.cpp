@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -277,6 +279,127 @@ TEST_F(ListViewTest, SelectListRowOutOfRangeLeavesTheSelection) {
     EXPECT_EQ(GetSelectedListRow(list_), 0);
 }
 
+// The viewport as painted now.
+QImage ViewportPicture(QTreeView* view) {
+    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether any pixel of the area differs between the two pictures.
+bool Differ(const QImage& a, const QImage& b, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// --- the keyboard --------------------------------------------------------------------------------
+
+class ListKeyboardTest : public ListViewTest {
+  protected:
+    void SetUp() override {
+        ListViewTest::SetUp();
+        AddRows(6);
+        ShowWindowAnimated(window_, WindowEffect::None);
+        BringWindowToFront(window_);
+        View()->setFocus();
+        SetControlEventHandler(list_, kListMenuKeyEvent, [this] {
+            menuKeys.push_back(GetSelectedListRow(list_));
+            menuPoints.push_back(GetListMenuPoint(list_));
+        });
+        SetControlEventHandler(list_, kListCopyKeyEvent, [this] { ++copyKeys; });
+    }
+
+    // The row's lower left in window pixels, as a menu for it should open.
+    WindowPoint RowPoint(int row) const {
+        const QRect area = View()->visualRect(View()->model()->index(row - 1, 0));
+        const QPoint inWindow = View()->viewport()->mapTo(View()->window(), area.bottomLeft());
+        return {inWindow.x(), inWindow.y()};
+    }
+
+    std::vector<int> menuKeys;
+    std::vector<WindowPoint> menuPoints;
+    int copyKeys = 0;
+};
+
+TEST_F(ListKeyboardTest, MenuKeyAndShiftF10SelectTheCurrentRowAndSayWhereItsMenuOpens) {
+    QWidget* viewport = View()->viewport();
+    ClickAt(viewport, RowCentre(2), 1);
+    KeyTo(View(), Qt::Key_Down);
+    KeyTo(View(), Qt::Key_Down);
+    KeyTo(View(), Qt::Key_Menu);
+    KeyTo(View(), Qt::Key_F10, Qt::ShiftModifier);
+    KeyTo(View(), Qt::Key_F10);  // F10 alone opens nothing
+    EXPECT_EQ(menuKeys, (std::vector<int>{4, 4}));
+    ASSERT_EQ(menuPoints.size(), 2U);
+    const WindowPoint row = RowPoint(4);
+    EXPECT_EQ(menuPoints[0].y, row.y) << "at the row";
+    EXPECT_GT(menuPoints[0].x, row.x);
+    EXPECT_LT(menuPoints[0].x, row.x + 40);
+
+    // Inside a selection of several rows the key keeps it and names the current row; a current
+    // row moved outside it with Ctrl held is selected alone.
+    ClickAt(viewport, RowCentre(2), 1);
+    ClickAt(viewport, RowCentre(5), 1, Qt::ShiftModifier);
+    KeyTo(View(), Qt::Key_Menu);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(menuKeys.back(), 5);
+    KeyTo(View(), Qt::Key_Down, Qt::ControlModifier);
+    KeyTo(View(), Qt::Key_Menu);
+    EXPECT_EQ(GetSelectedListRows(list_), (std::vector<int>{6}));
+    EXPECT_EQ(menuKeys.back(), 6);
+}
+
+TEST_F(ListKeyboardTest, MenuKeyWithoutACurrentRowOpensAtTheListsTopLeftWithNothingSelected) {
+    ClearListRows(list_);
+    KeyTo(View(), Qt::Key_Menu);
+    ASSERT_EQ(menuKeys, (std::vector<int>{0}));
+    const QPoint topLeft = View()->viewport()->mapTo(View()->window(), QPoint(0, 0));
+    EXPECT_EQ(menuPoints.back(), (WindowPoint{topLeft.x(), topLeft.y()}));
+}
+
+TEST_F(ListKeyboardTest, CtrlCIsTheListsCopyKeyAndLeavesTheClipboardToItsHandler) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    ClickAt(View()->viewport(), RowCentre(3), 1);
+    KeyTo(View(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copyKeys, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"))
+        << "the view's own copy of the cell's text is not made";
+    KeyTo(View(), Qt::Key_C);
+    EXPECT_EQ(copyKeys, 1);
+}
+
+TEST_F(ListKeyboardTest, TheCurrentRowShowsAFocusFrameWhileTheListHasTheFocus) {
+    ClickAt(View()->viewport(), RowCentre(3), 1);
+    ASSERT_TRUE(WaitUntil([this] { return View()->hasFocus(); }, std::chrono::seconds(2)));
+    ProcessEventsFor(20);
+    const QImage focused = ViewportPicture(View());
+    View()->clearFocus();
+    ProcessEventsFor(20);
+    const QImage unfocused = ViewportPicture(View());
+    const QRect row3 = View()->visualRect(View()->model()->index(2, 0));
+    // The frame's dots along the row's top and at its left end, and on no other row.
+    const auto framed = [this](const QImage& picture, const QRect& area) {
+        int dots = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                dots += picture.pixel(x, y) == qRgb(0x0b, 0x3a, 0x66) ? 1 : 0;
+            }
+        }
+        return dots;
+    };
+    const int width = View()->viewport()->width();
+    EXPECT_GT(framed(focused, QRect(300, row3.top(), 100, 1)), 10);
+    EXPECT_GT(framed(focused, QRect(0, row3.top(), 1, row3.height())), 4);
+    EXPECT_EQ(framed(unfocused, QRect(0, row3.top(), width, row3.height())), 0);
+    const QRect row1 = View()->visualRect(View()->model()->index(0, 0));
+    EXPECT_EQ(framed(focused, QRect(0, row1.top(), width, row1.height())), 0)
+        << "only the current row";
+}
+
 // --- sorting -------------------------------------------------------------------------------------
 
 class ListSortTest : public ListViewTest {
@@ -393,23 +516,6 @@ TEST_F(ListSortTest, ClearingTheRowsEndsTheOrderAndNewRowsKeepTheirOrder) {
     ClickCaption(1);
     EXPECT_EQ(View()->header()->sortIndicatorOrder(), Qt::AscendingOrder) << "upwards afresh";
     EXPECT_EQ(Names(), Gs({"丙", "甲", "乙"})) << "bing, jia, yi";
-}
-
-// The viewport as painted now.
-QImage ViewportPicture(QTreeView* view) {
-    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// Whether any pixel of the area differs between the two pictures.
-bool Differ(const QImage& a, const QImage& b, const QRect& area) {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 TEST_F(ListViewTest, EmptyTextIsReadBackAndIsNoRow) {

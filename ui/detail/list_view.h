@@ -98,10 +98,20 @@ class ListViewWidget : public QTreeView {
     void setEmptyText(const QString& text, bool busy);
     const QString& emptyText() const { return emptyText_; }
 
+    // Where a menu for the current row opens, in the pixels of the view's window.
+    QPoint menuPoint() const;
+
   signals:
     void rightClicked();
+    void menuKeyPressed();
+    void copyKeyPressed();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +128,8 @@ class ListViewWidget : public QTreeView {
     // 1-based row under a viewport position, 0 for none.
     int rowAt(const QPoint& position) const;
     void makeCurrentRow(int row);
+    // What a right press on the row does to the selection; row 0 clears it.
+    void selectAsRightPress(int row);
 
     int gridLines_;
     ListModel* model_;  // owned by this view as its Qt child
