@@ -90,6 +90,10 @@ void CreateResultList(MainWindow& window) {
 void BindEvents(MainWindow& window, SearchState& search) {
     ui::SetListRightClickHandler(window.resultList,
                                  [&window] { ShowRowMenu(SearchControlsOf(window)); });
+    ui::SetControlEventHandler(window.resultList, ui::kListMenuKeyEvent,
+                               [&window] { ShowRowMenuAtCurrentRow(SearchControlsOf(window)); });
+    ui::SetControlEventHandler(window.resultList, ui::kListCopyKeyEvent,
+                               [&window] { CopySelectedMagnet(SearchControlsOf(window)); });
     const auto startSearch = [&window, &search] { StartSearch(search, SearchControlsOf(window)); };
     ui::SetControlEventHandler(window.searchButton, ui::kClickEvent, startSearch);
     ui::SetControlEventHandler(window.previousPageButton, ui::kClickEvent, [&window, &search] {

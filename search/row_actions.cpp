@@ -37,6 +37,11 @@ void ShowRowMenu(const SearchControls& controls) {
     ui::ShowPopupMenu(controls.rowMenu, controls.mainWindow);
 }
 
+void ShowRowMenuAtCurrentRow(const SearchControls& controls) {
+    const ui::WindowPoint at = ui::GetListMenuPoint(controls.resultList);
+    ui::ShowPopupMenu(controls.rowMenu, controls.mainWindow, at.x, at.y);
+}
+
 void PlaySelectedRow(const SearchControls& controls, PlaySelection& selection,
                      PlayerWindow& player) {
     selection.magnetLink = SelectedCell(controls, kMagnetColumn);

@@ -10,6 +10,8 @@ namespace varnel {
 
 // The result list's right-click: the row menu at the mouse cursor, owned by the main window.
 void ShowRowMenu(const SearchControls& controls);
+// The Menu key or Shift+F10 in the result list: the row menu at the list's current row.
+void ShowRowMenuAtCurrentRow(const SearchControls& controls);
 // "在线播放视频": the selected row's magnet link and name go to `selection`, then the player opens
 // and runs until it is closed. With no row selected both texts are empty.
 void PlaySelectedRow(const SearchControls& controls, PlaySelection& selection,

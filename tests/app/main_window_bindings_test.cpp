@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -10,12 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_window.h"
+#include "search/page/cell_order.h"
 #include "tests/support/demo_site.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/window_input.h"
+#include "text/charset.h"
 #include "ui/qt_bridge.h"
 
 namespace varnel::test {
@@ -92,11 +100,15 @@ TEST_F(MainWindowBindings, PageButtonsStepThroughThePages) {
     });
 }
 
-// Right-clicks the row and picks the menu item with the caption; the captions the menu showed.
-QStringList RightClickAndChoose(const MainWindow& window, int row, const QString& caption) {
-    auto* list = qobject_cast<QTreeView*>(Widget(window.resultList));
-    const QRect rowArea = list->visualRect(list->model()->index(row - 1, 0));
-    QStringList shown;
+// What the row menu showed: its captions and where it opened, in screen pixels.
+struct ShownMenu {
+    QStringList captions;
+    QPoint at;
+};
+
+// Runs `open`, and once the row menu is open picks the item with the caption.
+ShownMenu OpenAndChoose(const std::function<void()>& open, const QString& caption) {
+    ShownMenu shown;
     auto* watcher = new QTimer(qApp);
     watcher->setInterval(10);
     QObject::connect(watcher, &QTimer::timeout, watcher, [watcher, &shown, caption] {
@@ -106,8 +118,9 @@ QStringList RightClickAndChoose(const MainWindow& window, int row, const QString
         }
         watcher->stop();
         watcher->deleteLater();
+        shown.at = menu->pos();
         for (QAction* action : menu->actions()) {
-            shown << action->text();
+            shown.captions << action->text();
         }
         for (QAction* action : menu->actions()) {
             if (action->text() == caption) {
@@ -119,11 +132,35 @@ QStringList RightClickAndChoose(const MainWindow& window, int row, const QString
         menu->close();
     });
     watcher->start();
-    QTest::mousePress(list->viewport(), Qt::RightButton, {}, rowArea.center());
-    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowArea.center());
-    WaitUntil([&] { return !shown.isEmpty() && QApplication::activePopupWidget() == nullptr; });
+    open();
+    WaitUntil(
+        [&] { return !shown.captions.isEmpty() && QApplication::activePopupWidget() == nullptr; });
     return shown;
 }
+
+QTreeView* ListWidget(const MainWindow& window) {
+    return qobject_cast<QTreeView*>(Widget(window.resultList));
+}
+
+QRect RowArea(const MainWindow& window, int row) {
+    QTreeView* list = ListWidget(window);
+    return list->visualRect(list->model()->index(row - 1, 0));
+}
+
+// Right-clicks the row and picks the menu item with the caption; the captions the menu showed.
+QStringList RightClickAndChoose(const MainWindow& window, int row, const QString& caption) {
+    QTreeView* list = ListWidget(window);
+    const QPoint centre = RowArea(window, row).center();
+    return OpenAndChoose(
+               [&] {
+                   QTest::mousePress(list->viewport(), Qt::RightButton, {}, centre);
+                   QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, centre);
+               },
+               caption)
+        .captions;
+}
+
+const QStringList kFirstItems = {QStringLiteral("在线播放视频"), QStringLiteral("复制下载地址")};
 
 TEST_F(MainWindowBindings, RightClickOpensTheRowMenuAndCopyPutsTheMagnetLinkOnTheClipboard) {
     Run([](const MainWindow& window) {
@@ -131,11 +168,127 @@ TEST_F(MainWindowBindings, RightClickOpensTheRowMenuAndCopyPutsTheMagnetLinkOnTh
         ASSERT_GE(ui::GetListRowCount(window.resultList), 2);
         QApplication::clipboard()->setText(QStringLiteral("before"));
         const QStringList shown = RightClickAndChoose(window, 2, QStringLiteral("复制下载地址"));
-        EXPECT_EQ(shown,
-                  (QStringList{QStringLiteral("在线播放视频"), QStringLiteral("复制下载地址")}));
+        EXPECT_EQ(shown.mid(0, 2), kFirstItems);
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
         EXPECT_EQ(QApplication::clipboard()->text(),
                   Unicode(ui::GetListCellText(window.resultList, 2, 7)));
+    });
+}
+
+std::vector<std::string> Column(const MainWindow& window, int column) {
+    std::vector<std::string> cells;
+    for (int row = 1; row <= ui::GetListRowCount(window.resultList); ++row) {
+        cells.push_back(ui::GetListCellText(window.resultList, row, column));
+    }
+    return cells;
+}
+
+void ClickCaption(const MainWindow& window, int column) {
+    QHeaderView* header = ListWidget(window)->header();
+    const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
+    ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
+}
+
+TEST_F(MainWindowBindings, InTheSortedListCopyAndPlayActOnTheRowPicked) {
+    Run([this](const MainWindow& window) {
+        Click(window.searchButton);
+        ASSERT_GE(ui::GetListRowCount(window.resultList), 4);
+        const std::vector<std::string> siteOrder = Column(window, 7);
+        ClickCaption(window, 4);
+        ClickCaption(window, 4);  // "文件大小", largest first
+        std::vector<double> sizes;
+        for (const std::string& cell : Column(window, 4)) {
+            sizes.push_back(SizeOrder(cell).value_or(-1));
+        }
+        EXPECT_TRUE(std::is_sorted(sizes.rbegin(), sizes.rend())) << "largest first";
+        ASSERT_NE(Column(window, 7), siteOrder) << "the demo page is not already in size order";
+
+        RightClickAndChoose(window, 3, QStringLiteral("复制下载地址"));
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  Unicode(ui::GetListCellText(window.resultList, 3, 7)));
+
+        // The player opens on the row right-clicked; it is closed and confirmed from its loop.
+        std::string playedLink;
+        std::string playedName;
+        auto* closer = new QTimer(qApp);
+        closer->setInterval(20);
+        QObject::connect(closer, &QTimer::timeout, closer, [&, closer] {
+            if (!ui::IsWindowAlive(objects_.player.HostWindow())) {
+                return;
+            }
+            closer->stop();
+            closer->deleteLater();
+            playedLink = objects_.selection.magnetLink;
+            playedName = objects_.selection.name;
+            AnswerNextBox(Answer::Yes);
+            ui::RequestWindowClose(objects_.player.HostWindow());
+        });
+        closer->start();
+        RightClickAndChoose(window, 2, QStringLiteral("在线播放视频"));
+        WaitUntil([&] { return !ui::IsWindowAlive(objects_.player.HostWindow()); });
+        EXPECT_EQ(playedLink, ui::GetListCellText(window.resultList, 2, 7));
+        EXPECT_EQ(playedName, ui::GetListCellText(window.resultList, 2, 1));
+
+        Click(window.nextPageButton);
+        Click(window.previousPageButton);
+        EXPECT_EQ(Column(window, 7), siteOrder) << "a new page shows the site's order";
+    });
+}
+
+TEST_F(MainWindowBindings, SeveralRowsCopiedOneALineAndOneRowExactly) {
+    Run([](const MainWindow& window) {
+        Click(window.searchButton);
+        ASSERT_GE(ui::GetListRowCount(window.resultList), 4);
+        QWidget* viewport = ListWidget(window)->viewport();
+        ClickAt(viewport, RowArea(window, 1).center(), 1);
+        ClickAt(viewport, RowArea(window, 4).center(), 1, Qt::ControlModifier);
+        ClickAt(viewport, RowArea(window, 2).center(), 1, Qt::ControlModifier);
+        const QStringList shown = RightClickAndChoose(window, 4, QStringLiteral("复制下载地址"));
+        EXPECT_EQ(shown.mid(0, 2), kFirstItems);
+        EXPECT_EQ(ui::GetSelectedListRows(window.resultList), (std::vector<int>{1, 2, 4}));
+        const auto link = [&](int row) {
+            return Unicode(ui::GetListCellText(window.resultList, row, 7));
+        };
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  link(1) + QLatin1Char('\n') + link(2) + QLatin1Char('\n') + link(4));
+        EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 3 个下载地址"));
+
+        RightClickAndChoose(window, 3, QStringLiteral("复制下载地址"));
+        EXPECT_EQ(ui::GetSelectedListRows(window.resultList), (std::vector<int>{3}));
+        EXPECT_EQ(QApplication::clipboard()->text(), link(3)) << "exactly the one link";
+    });
+}
+
+TEST_F(MainWindowBindings, MenuKeyAndShiftF10OpenTheRowMenuAtTheCurrentRowAndCtrlCCopies) {
+    Run([](const MainWindow& window) {
+        Click(window.searchButton);
+        ASSERT_GE(ui::GetListRowCount(window.resultList), 4);
+        QTreeView* list = ListWidget(window);
+        ClickAt(list->viewport(), RowArea(window, 1).center(), 1);
+        KeyTo(list, Qt::Key_Down);
+        KeyTo(list, Qt::Key_Down);
+        const QRect row3 = RowArea(window, 3);
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            const ShownMenu shown = OpenAndChoose(
+                [&, key = key, modifiers = modifiers] { KeyTo(list, key, modifiers); },
+                QStringLiteral("复制下载地址"));
+            EXPECT_EQ(shown.captions.mid(0, 2), kFirstItems);
+            const QRect rowOnScreen(list->viewport()->mapToGlobal(row3.topLeft()), row3.size());
+            EXPECT_TRUE(rowOnScreen.adjusted(0, 0, 0, 1).contains(shown.at))
+                << "opened at the current row, not at the pointer";
+            EXPECT_EQ(QApplication::clipboard()->text(),
+                      Unicode(ui::GetListCellText(window.resultList, 3, 7)));
+        }
+
+        KeyTo(list, Qt::Key_Down, Qt::ShiftModifier);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        KeyTo(list, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  Unicode(ui::GetListCellText(window.resultList, 3, 7) + "\n" +
+                          ui::GetListCellText(window.resultList, 4, 7)));
+        EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 2 个下载地址"));
     });
 }
 
