@@ -208,9 +208,16 @@ Geometry WindowGeometry(const std::string& window) {
 }
 
 void ClickInWindow(const std::string& window, int x, int y) {
+    ClickInWindow(window, x, y, 1, {});
+}
+
+void ClickInWindow(const std::string& window, int x, int y, int button,
+                   const std::string& heldKey) {
     // No --sync: it waits for a motion, and there is none when the pointer is already there.
+    const std::string click = "click " + std::to_string(button);
     Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-          std::to_string(y) + " sleep 0.1 click 1");
+          std::to_string(y) + " sleep 0.1 " +
+          (heldKey.empty() ? click : "keydown " + heldKey + " " + click + " keyup " + heldKey));
 }
 
 void PressKeys(const std::string& window, const std::string& keys) {
@@ -219,6 +226,19 @@ void PressKeys(const std::string& window, const std::string& keys) {
 
 void TypeText(const std::string& window, const std::string& text) {
     Shell("xdotool windowfocus --sync " + window + " type --delay 20 " + Quoted(text));
+}
+
+void PressKeysAsTheyAre(const std::string& keys) {
+    Shell("xdotool key " + keys);
+}
+
+std::string ClipboardText() {
+    return ShellBytes("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+}
+
+void SetClipboardText(const std::string& text) {
+    Shell("printf %s " + Quoted(text) +
+          " | timeout 5 xclip -selection clipboard -i -loops 1 >/dev/null 2>&1 &");
 }
 
 std::string CaptureArea(const std::string& window, const Geometry& area) {

@@ -68,10 +68,18 @@ Geometry WindowGeometry(const std::string& window);
 
 // A click of the left button at a point of the window.
 void ClickInWindow(const std::string& window, int x, int y);
+// A click of the button (1 left, 3 right) at a point of the window, with a key held (an xdotool
+// key name such as "ctrl"; none when empty).
+void ClickInWindow(const std::string& window, int x, int y, int button, const std::string& heldKey);
 // Keys (xdotool key names) and text typed into the window that holds the focus, after giving
 // the focus to `window`.
 void PressKeys(const std::string& window, const std::string& keys);
 void TypeText(const std::string& window, const std::string& text);
+// Keys to whatever takes them now, a popup menu included, without moving the focus.
+void PressKeysAsTheyAre(const std::string& keys);
+// The clipboard's text; empty when nobody holds it.
+std::string ClipboardText();
+void SetClipboardText(const std::string& text);
 
 // The pixels of an area of the window, as raw RGB bytes.
 std::string CaptureArea(const std::string& window, const Geometry& area);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
+#include "search/page/cell_order.h"
+#include "search/page/result_page.h"
+#include "text/charset.h"
+#include "text/regex_matcher.h"
+#include "text/url_codec.h"
 
 namespace varnel::test {
 namespace {
@@ -116,6 +123,108 @@ TEST_P(SearchFrom, RowsOfTheKeywordArriveInTheList) {
     // Rows of text cover a good part of the list, not a pixel or two of a focus frame.
     EXPECT_GT(WaitForListChange(before), 3000);
     EXPECT_TRUE(SiteWasAskedFor("/?s=%53%69%6C%76%65%72&p=1")) << ReadFile(log_);
+    CloseAndConfirm();
+}
+
+// --- the result list of the real program: sorting, several rows, the keyboard
+// ---------------------
+
+// The result list's rows are 20 px apart; its captions lie above the first row.
+constexpr int kRowPitch = 20;
+constexpr int kCaptionY = 70 + 12;
+constexpr int kFileSizeCaptionX = 4 + 136 + 90 + 50 + 35;
+
+int RowY(int row) {
+    return kFirstRowY + (row - 1) * kRowPitch;
+}
+
+// The rows of a result page as the program lists them, in the site's order.
+std::vector<ResultRow> SiteRows(const std::string& address) {
+    const std::string page = ShellBytes(
+        "python3 -c 'import sys, urllib.request; "
+        "sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1]).read())' " +
+        Quoted(address));
+    RegexMatcher matcher;
+    return ParseResultPage(matcher, UrlDecode(page, {.fromUtf8 = true}));
+}
+
+std::string Utf8Link(const ResultRow& row) {
+    return GbkToUtf8(row.magnetLink);
+}
+
+class ResultList : public Search {
+  protected:
+    // Searches for the keyword and waits for the rows; the site's rows of page 1.
+    std::vector<ResultRow> SearchFor(const std::string& keyword) {
+        TypeKeyword(keyword);
+        const std::string before = CaptureArea(window_, kListArea);
+        PressKeys(window_, "Return");
+        EXPECT_GT(WaitForListChange(before), 3000);
+        std::this_thread::sleep_for(300ms);
+        return SiteRows(kDemoAddress + "/?s=" + keyword + "&p=1");
+    }
+
+    // Waits for the clipboard to hold something other than `before`.
+    std::string ClipboardAfter(const std::string& before) {
+        std::string text = ClipboardText();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (text == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            text = ClipboardText();
+        }
+        return text;
+    }
+
+    // With the row menu open, its second item, "复制下载地址".
+    void ChooseCopy() {
+        std::this_thread::sleep_for(300ms);
+        PressKeysAsTheyAre("Down Down Return");
+    }
+};
+
+TEST_F(ResultList, ACaptionClickSortsAndTheRowMenuCopiesTheRowPicked) {
+    Start();
+    const std::vector<ResultRow> rows = SearchFor("Silver");
+    ASSERT_GE(rows.size(), 3U);
+    ClickInWindow(window_, kFileSizeCaptionX, kCaptionY);  // "文件大小", smallest first
+    std::this_thread::sleep_for(300ms);
+    const auto smallest =
+        std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return SizeOrder(a.fileSize).value_or(1e30) < SizeOrder(b.fileSize).value_or(1e30);
+        });
+    ASSERT_NE(smallest, rows.begin()) << "the site's first row is the smallest already";
+
+    SetClipboardText("before");
+    ClickInWindow(window_, kFirstRowX, RowY(1), 3, {});
+    ChooseCopy();
+    EXPECT_EQ(ClipboardAfter("before"), Utf8Link(*smallest));
+    CloseAndConfirm();
+}
+
+TEST_F(ResultList, CtrlClicksSelectSeveralRowsAndCtrlCTheMenuKeyAndShiftF10CopyTheirLinks) {
+    Start();
+    const std::vector<ResultRow> rows = SearchFor("Silver");
+    ASSERT_GE(rows.size(), 3U);
+    const std::string both = Utf8Link(rows[0]) + "\n" + Utf8Link(rows[2]);
+    ClickInWindow(window_, kFirstRowX, RowY(1));
+    ClickInWindow(window_, kFirstRowX, RowY(3), 1, "ctrl");
+
+    SetClipboardText("before");
+    PressKeys(window_, "ctrl+c");
+    EXPECT_EQ(ClipboardAfter("before"), both);
+
+    for (const char* key : {"Menu", "shift+F10"}) {
+        SetClipboardText("before");
+        PressKeys(window_, key);
+        ChooseCopy();
+        EXPECT_EQ(ClipboardAfter("before"), both) << key;
+    }
+
+    // A right-click outside the selection selects that row alone, and copies its link only.
+    SetClipboardText("before");
+    ClickInWindow(window_, kFirstRowX, RowY(2), 3, {});
+    ChooseCopy();
+    EXPECT_EQ(ClipboardAfter("before"), Utf8Link(rows[1]));
     CloseAndConfirm();
 }
 
