@@ -541,14 +541,7 @@ void ListViewWidget::mousePressEvent(QMouseEvent* event) {
     }
     const int row = rowAt(event->position().toPoint());
     rightPressedRow_ = row;
-    if (row == 0) {
-        clearSelection();
-    } else if (selectionModel()->isRowSelected(row - 1)) {
-        // A press on a row of the selection keeps the selection and names that row.
-        selectionModel()->setCurrentIndex(model_->index(row - 1, 0), QItemSelectionModel::NoUpdate);
-    } else {
-        makeCurrentRow(row);
-    }
+    selectAsRightPress(row);
     event->accept();
 }
 

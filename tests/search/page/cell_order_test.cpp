@@ -104,7 +104,8 @@ TEST(CellOrder, DatesReadAsYearMonthDayWithOrWithoutATime) {
 }
 
 TEST(CellOrder, GbkTrailBytesThatLookLikeDigitsOrUnitsAreNoPartOfAnOrder) {
-    // 丂 is 81 40, 乣 81 62 ("b"), 侭 81 B0 ... a trail byte may be any of 0x40 to 0xFE.
+    // The second byte of a GBK character may be any of 0x40 to 0xFE, letters included: 丂 is
+    // 81 40, and 81 62 and 81 42 end in "b" and "B".
     for (const std::string& cell : {Gbk("1 丂"), std::string("12\x81\x62"),
                                     std::string("12 \x81"
                                                 "B")}) {
