@@ -189,6 +189,33 @@ void ClickCaption(const MainWindow& window, int column) {
     ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
 }
 
+struct PlayedRow {
+    std::string link;
+    std::string name;
+};
+
+// Right-clicks the row and chooses "在线播放视频"; what the player got. The player is closed and
+// its closing confirmed from inside its loop.
+PlayedRow RightClickAndPlay(MainWindowObjects& objects, const MainWindow& window, int row) {
+    PlayedRow played;
+    auto* closer = new QTimer(qApp);
+    closer->setInterval(20);
+    QObject::connect(closer, &QTimer::timeout, closer, [&objects, &played, closer] {
+        if (!ui::IsWindowAlive(objects.player.HostWindow())) {
+            return;
+        }
+        closer->stop();
+        closer->deleteLater();
+        played = {objects.selection.magnetLink, objects.selection.name};
+        AnswerNextBox(Answer::Yes);
+        ui::RequestWindowClose(objects.player.HostWindow());
+    });
+    closer->start();
+    RightClickAndChoose(window, row, QStringLiteral("在线播放视频"));
+    WaitUntil([&objects] { return !ui::IsWindowAlive(objects.player.HostWindow()); });
+    return played;
+}
+
 TEST_F(MainWindowBindings, InTheSortedListCopyAndPlayActOnTheRowPicked) {
     Run([this](const MainWindow& window) {
         Click(window.searchButton);
@@ -207,27 +234,9 @@ TEST_F(MainWindowBindings, InTheSortedListCopyAndPlayActOnTheRowPicked) {
         EXPECT_EQ(QApplication::clipboard()->text(),
                   Unicode(ui::GetListCellText(window.resultList, 3, 7)));
 
-        // The player opens on the row right-clicked; it is closed and confirmed from its loop.
-        std::string playedLink;
-        std::string playedName;
-        auto* closer = new QTimer(qApp);
-        closer->setInterval(20);
-        QObject::connect(closer, &QTimer::timeout, closer, [&, closer] {
-            if (!ui::IsWindowAlive(objects_.player.HostWindow())) {
-                return;
-            }
-            closer->stop();
-            closer->deleteLater();
-            playedLink = objects_.selection.magnetLink;
-            playedName = objects_.selection.name;
-            AnswerNextBox(Answer::Yes);
-            ui::RequestWindowClose(objects_.player.HostWindow());
-        });
-        closer->start();
-        RightClickAndChoose(window, 2, QStringLiteral("在线播放视频"));
-        WaitUntil([&] { return !ui::IsWindowAlive(objects_.player.HostWindow()); });
-        EXPECT_EQ(playedLink, ui::GetListCellText(window.resultList, 2, 7));
-        EXPECT_EQ(playedName, ui::GetListCellText(window.resultList, 2, 1));
+        const PlayedRow played = RightClickAndPlay(objects_, window, 2);
+        EXPECT_EQ(played.link, ui::GetListCellText(window.resultList, 2, 7));
+        EXPECT_EQ(played.name, ui::GetListCellText(window.resultList, 2, 1));
 
         Click(window.nextPageButton);
         Click(window.previousPageButton);
@@ -235,8 +244,8 @@ TEST_F(MainWindowBindings, InTheSortedListCopyAndPlayActOnTheRowPicked) {
     });
 }
 
-TEST_F(MainWindowBindings, SeveralRowsCopiedOneALineAndOneRowExactly) {
-    Run([](const MainWindow& window) {
+TEST_F(MainWindowBindings, SeveralRowsCopiedOneALinePlayedByTheRowClickedAndOneRowCopiedExactly) {
+    Run([this](const MainWindow& window) {
         Click(window.searchButton);
         ASSERT_GE(ui::GetListRowCount(window.resultList), 4);
         QWidget* viewport = ListWidget(window)->viewport();
@@ -252,6 +261,12 @@ TEST_F(MainWindowBindings, SeveralRowsCopiedOneALineAndOneRowExactly) {
         EXPECT_EQ(QApplication::clipboard()->text(),
                   link(1) + QLatin1Char('\n') + link(2) + QLatin1Char('\n') + link(4));
         EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 3 个下载地址"));
+
+        // Inside the selection, the play acts on the row right-clicked.
+        const PlayedRow played = RightClickAndPlay(objects_, window, 2);
+        EXPECT_EQ(ui::GetSelectedListRows(window.resultList), (std::vector<int>{1, 2, 4}));
+        EXPECT_EQ(played.link, ui::GetListCellText(window.resultList, 2, 7));
+        EXPECT_EQ(played.name, ui::GetListCellText(window.resultList, 2, 1));
 
         RightClickAndChoose(window, 3, QStringLiteral("复制下载地址"));
         EXPECT_EQ(ui::GetSelectedListRows(window.resultList), (std::vector<int>{3}));
