@@ -182,7 +182,7 @@ class ResultList : public Search {
     }
 };
 
-TEST_F(ResultList, ACaptionClickSortsAndTheRowMenuCopiesTheRowPicked) {
+TEST_F(ResultList, ACaptionClickSortsAndTheRowMenuCopiesAndPlaysTheRowPicked) {
     Start();
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_GE(rows.size(), 3U);
@@ -198,6 +198,24 @@ TEST_F(ResultList, ACaptionClickSortsAndTheRowMenuCopiesTheRowPicked) {
     ClickInWindow(window_, kFirstRowX, RowY(1), 3, {});
     ChooseCopy();
     EXPECT_EQ(ClipboardAfter("before"), Utf8Link(*smallest));
+
+    // "在线播放视频", the menu's first item, plays the same row: the player's title names it.
+    ClickInWindow(window_, kFirstRowX, RowY(1), 3, {});
+    std::this_thread::sleep_for(300ms);
+    PressKeysAsTheyAre("Down Return");
+    ASSERT_TRUE(FindWindow(program_->pid(), kPlayerTitle, 30s).has_value())
+        << "the player did not open";
+    // Past its opening effect, with its page under way; the web view may make its window anew.
+    std::this_thread::sleep_for(1s);
+    const auto player = FindWindow(program_->pid(), kPlayerTitle, 5s);
+    ASSERT_TRUE(player.has_value());
+    EXPECT_EQ(Shell("xdotool getwindowname " + *player), "正在播放：" + GbkToUtf8(smallest->name));
+    const Geometry geometry = WindowGeometry(*player);
+    ClickInWindow(*player, geometry.width - kCloseFromRight, kCloseFromTop);
+    const std::string playerBox = WaitForBox();
+    ASSERT_FALSE(playerBox.empty());
+    PressKeys(playerBox, "Return");
+    ASSERT_TRUE(WaitForWindowGone(program_->pid(), kPlayerTitle));
     CloseAndConfirm();
 }
 
