@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -183,12 +182,6 @@ std::vector<std::string> Column(const MainWindow& window, int column) {
     return cells;
 }
 
-void ClickCaption(const MainWindow& window, int column) {
-    QHeaderView* header = ListWidget(window)->header();
-    const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
-    ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
-}
-
 struct PlayedRow {
     std::string link;
     std::string name;
@@ -221,8 +214,8 @@ TEST_F(MainWindowBindings, InTheSortedListCopyAndPlayActOnTheRowPicked) {
         Click(window.searchButton);
         ASSERT_GE(ui::GetListRowCount(window.resultList), 4);
         const std::vector<std::string> siteOrder = Column(window, 7);
-        ClickCaption(window, 4);
-        ClickCaption(window, 4);  // "文件大小", largest first
+        ClickColumnCaption(ListWidget(window), 4);
+        ClickColumnCaption(ListWidget(window), 4);  // "文件大小", largest first
         std::vector<double> sizes;
         for (const std::string& cell : Column(window, 4)) {
             sizes.push_back(SizeOrder(cell).value_or(-1));

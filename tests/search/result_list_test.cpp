@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QHeaderView>
-#include <QTreeView>
-
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -142,14 +139,6 @@ TEST_F(FillResultListTest, HitsBeforeAStretchOfUnfinishedHitsAreKept) {
     EXPECT_EQ(Row(1), ExpectedRow(SiteHit{}, " 星河远航 Silver Tide 1080p"));
 }
 
-// A caption click on the result list, through the window system's path.
-void ClickCaption(ui::ListView list, int column) {
-    auto* view = qobject_cast<QTreeView*>(ui::ControlWidget(list));
-    QHeaderView* header = view->header();
-    const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
-    ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
-}
-
 TEST_F(FillResultListTest, EachColumnSortsBothWaysByItsKindWithCellsThatDoNotReadLast) {
     const std::vector<SiteHit> hits = {
         {"2024-03-01", "3", "1.4 GB", "512", "快", "magnet:?xt=urn:btih:1", "下载 星河"},
@@ -193,9 +182,9 @@ TEST_F(FillResultListTest, EachColumnSortsBothWaysByItsKindWithCellsThatDoNotRea
              Case{5, "261345", "431625"},  // numbers
              Case{6, "351624", "421653"},  // speed by its text: ji, jiao, kuai, man, yi
          }) {
-        ClickCaption(controls_.resultList, c.column);
+        ClickColumnCaption(ui::ControlWidget(controls_.resultList), c.column);
         EXPECT_EQ(shown(), c.ascending) << "column " << c.column;
-        ClickCaption(controls_.resultList, c.column);
+        ClickColumnCaption(ui::ControlWidget(controls_.resultList), c.column);
         EXPECT_EQ(shown(), c.descending) << "column " << c.column << " reversed";
     }
     EXPECT_EQ(cells(), before) << "sorting changes no cell";

@@ -1,6 +1,8 @@
 #include "tests/support/window_input.h"
 
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 #include <QWindow>
 
@@ -35,6 +37,16 @@ void ReleaseAt(QWidget* widget, QPoint position, int button, Qt::KeyboardModifie
 void ClickAt(QWidget* widget, QPoint position, int button, Qt::KeyboardModifiers modifiers) {
     PressAt(widget, position, button, modifiers);
     ReleaseAt(widget, position, button, modifiers);
+}
+
+void ClickColumnCaption(QWidget* list, int column) {
+    auto* view = qobject_cast<QTreeView*>(list);
+    if (view == nullptr) {
+        return;
+    }
+    QHeaderView* header = view->header();
+    const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
+    ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
 }
 
 void KeyTo(QWidget* window, int key, Qt::KeyboardModifiers modifiers) {

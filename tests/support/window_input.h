@@ -20,6 +20,8 @@ void PressAt(QWidget* widget, QPoint position, int button,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void ReleaseAt(QWidget* widget, QPoint position, int button,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A left click on the caption of a list's column (from 1), in the middle of its header section.
+void ClickColumnCaption(QWidget* list, int column);
 // A key pressed and released in the widget's window, with the modifiers held.
 void KeyTo(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Each character of the text as a key of its own, in the widget's window.

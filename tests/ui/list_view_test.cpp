@@ -425,12 +425,7 @@ class ListSortTest : public ListViewTest {
         ShowWindowAnimated(window_, WindowEffect::None);
     }
 
-    void ClickCaption(int column) {
-        QHeaderView* header = View()->header();
-        const int x =
-            header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
-        ClickAt(header->viewport(), QPoint(x, header->height() / 2), 1);
-    }
+    void ClickCaption(int column) { ClickColumnCaption(View(), column); }
 
     std::vector<std::string> Column(int column) const {
         std::vector<std::string> cells;
