@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool xclip x11-utils imagemagick libx11-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk
-    python3 openssl
+    python3 openssl python3-libtorrent libglib2.0-dev
     dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
 )
 
