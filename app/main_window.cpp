@@ -69,6 +69,8 @@ void CreateRowMenu(MainWindow& window, PlaySelection& selection, PlayerWindow& p
     });
     ui::AddMenuItem(window.rowMenu, Gbk("复制下载地址"),
                     [&window] { CopySelectedMagnet(SearchControlsOf(window)); });
+    ui::AddMenuItem(window.rowMenu, Gbk("用下载工具打开"),
+                    [&window] { OpenSelectedMagnets(SearchControlsOf(window)); });
 }
 
 void CreateResultList(MainWindow& window) {

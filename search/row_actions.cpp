@@ -1,7 +1,9 @@
 #include "search/row_actions.h"
 
+#include <optional>
 #include <vector>
 
+#include "search/page/magnet_link.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -31,9 +33,24 @@ std::string CopiedNote(std::size_t links) {
     return Gbk("已复制 ") + std::to_string(links) + Gbk(" 个下载地址");
 }
 
+// The selected rows' magnet links as URIs for the torrent client, in the order shown; rows whose
+// link is no magnet link are left out.
+std::vector<std::string> SelectedMagnetUris(const SearchControls& controls) {
+    std::vector<std::string> uris;
+    for (const int row : ui::GetSelectedListRows(controls.resultList)) {
+        const std::string link = ui::GetListCellText(controls.resultList, row, kMagnetColumn);
+        if (std::optional<std::string> uri = MagnetUriOf(link)) {
+            uris.push_back(std::move(*uri));
+        }
+    }
+    return uris;
+}
+
 }  // namespace
 
 void ShowRowMenu(const SearchControls& controls) {
+    ui::SetMenuItemDisabled(controls.rowMenu, kOpenInClientItem,
+                            SelectedMagnetUris(controls).empty());
     ui::ShowPopupMenu(controls.rowMenu, controls.mainWindow);
 }
 
@@ -55,6 +72,16 @@ void CopySelectedMagnet(const SearchControls& controls) {
         rows.size() > 1 ? MagnetLinksOf(controls, rows) : SelectedCell(controls, kMagnetColumn);
     if (SetClipboardText(text) && !rows.empty()) {
         ui::ShowPointerNote(CopiedNote(rows.size()));
+    }
+}
+
+void OpenSelectedMagnets(const SearchControls& controls) {
+    const std::vector<std::string> uris = SelectedMagnetUris(controls);
+    if (uris.empty()) {
+        return;
+    }
+    if (!ui::OpenWithSchemeHandler("magnet", uris)) {
+        ui::ShowPointerNote(Gbk("没有可以打开磁力链接的程序"));
     }
 }
 

@@ -8,7 +8,11 @@
 
 namespace varnel {
 
+// The row menu's third item, "用下载工具打开", after the two that play and copy.
+inline constexpr int kOpenInClientItem = 3;
+
 // The result list's right-click: the row menu at the mouse cursor, owned by the main window.
+// "用下载工具打开" is disabled while no selected row holds a magnet link.
 void ShowRowMenu(const SearchControls& controls);
 // The Menu key or Shift+F10 in the result list: the row menu at the list's current row.
 void ShowRowMenuAtCurrentRow(const SearchControls& controls);
@@ -20,6 +24,10 @@ void PlaySelectedRow(const SearchControls& controls, PlaySelection& selection,
 // is selected); with several rows selected, their links one a line in the order shown. A note
 // beside the pointer says how many links were copied.
 void CopySelectedMagnet(const SearchControls& controls);
+// "用下载工具打开": the selected rows' magnet links, in the order shown and each made a valid URI
+// (search/page/magnet_link.h), go to the desktop's handler for magnet links; a link of any other
+// scheme goes nowhere. When no handler takes them, a note near the pointer says so.
+void OpenSelectedMagnets(const SearchControls& controls);
 // Replaces the clipboard's contents by the GBK text, placed as plain Unicode text. False when the
 // clipboard could not be written.
 bool SetClipboardText(const std::string& text);

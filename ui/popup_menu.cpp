@@ -73,6 +73,29 @@ void AddMenuItem(PopupMenu& menu, const std::string& caption, Handler handler) {
     widget->addAction(new MenuItem(detail::FromGbk(caption), std::move(handler), widget));
 }
 
+namespace {
+
+QAction* ItemOf(PopupMenu menu, int item) {
+    auto* widget = qobject_cast<QMenu*>(ControlWidget(menu));
+    if (widget == nullptr || item < 1 || item > widget->actions().size()) {
+        return nullptr;
+    }
+    return widget->actions().at(item - 1);
+}
+
+}  // namespace
+
+void SetMenuItemDisabled(PopupMenu menu, int item, bool disabled) {
+    if (QAction* action = ItemOf(menu, item)) {
+        action->setEnabled(!disabled);
+    }
+}
+
+bool IsMenuItemDisabled(PopupMenu menu, int item) {
+    const QAction* action = ItemOf(menu, item);
+    return action != nullptr && !action->isEnabled();
+}
+
 void ShowPopupMenu(PopupMenu menu, WindowHandle owner, std::optional<int> x, std::optional<int> y) {
     QPointer<QMenu> widget = qobject_cast<QMenu*>(ControlWidget(menu));
     if (widget == nullptr || !widget->isEnabled() || widget->actions().isEmpty()) {

@@ -216,6 +216,10 @@ std::string GetListEmptyText(ListView list);
 
 // The menu is made on its first item.
 void AddMenuItem(PopupMenu& menu, const std::string& caption, Handler handler);
+// Items count from 1 in the order added. A disabled item is drawn faded and cannot be chosen;
+// an item out of range is ignored.
+void SetMenuItemDisabled(PopupMenu menu, int item, bool disabled);
+bool IsMenuItemDisabled(PopupMenu menu, int item);
 // Modal, at the mouse cursor when no position is given; a click runs the item's handler.
 void ShowPopupMenu(PopupMenu menu, WindowHandle owner, std::optional<int> x = {},
                    std::optional<int> y = {});
@@ -262,6 +266,11 @@ ByteBuffer ReadWholeFile(const std::string& path);
 
 // Replaces the clipboard's contents by the text as plain text; false when it could not.
 bool SetClipboardPlainText(const std::string& text);
+
+// Hands the URIs to the desktop's application for their scheme, the one xdg-open would start:
+// each URI goes as one argument of its command, and no shell runs in between. False when no
+// application is registered for the scheme or it could not be started.
+bool OpenWithSchemeHandler(const std::string& scheme, const std::vector<std::string>& uris);
 
 // A short note beside the mouse pointer, which goes by itself after two seconds and takes no
 // focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty

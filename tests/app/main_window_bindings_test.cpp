@@ -167,7 +167,8 @@ TEST_F(MainWindowBindings, RightClickOpensTheRowMenuAndCopyPutsTheMagnetLinkOnTh
         ASSERT_GE(ui::GetListRowCount(window.resultList), 2);
         QApplication::clipboard()->setText(QStringLiteral("before"));
         const QStringList shown = RightClickAndChoose(window, 2, QStringLiteral("复制下载地址"));
-        EXPECT_EQ(shown.mid(0, 2), kFirstItems);
+        // The two commands in their order, then the hand-off to the torrent client.
+        EXPECT_EQ(shown, kFirstItems + QStringList{QStringLiteral("用下载工具打开")});
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
         EXPECT_EQ(QApplication::clipboard()->text(),
                   Unicode(ui::GetListCellText(window.resultList, 2, 7)));

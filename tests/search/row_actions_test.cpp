@@ -10,10 +10,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolTip>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/magnet_handler.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
 #include "tests/support/window_input.h"
@@ -129,6 +131,48 @@ TEST_F(RowActionsTest, RowMenuOpensOverTheMainWindowAndRunsTheChosenCommand) {
               (QStringList{QStringLiteral(u"在线播放视频"), QStringLiteral(u"复制下载地址")}));
     EXPECT_EQ(played, 0);
     EXPECT_EQ(ClipboardText(), hits_[1].href);
+}
+
+// Opens the row menu as the right-click does and closes it again at once; whether its third item,
+// "用下载工具打开", was disabled.
+bool OpenInClientDisabled(const SearchControls& controls) {
+    QObject guard;
+    QTimer::singleShot(0, &guard, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    ShowRowMenu(controls);
+    return ui::IsMenuItemDisabled(controls.rowMenu, kOpenInClientItem);
+}
+
+TEST_F(RowActionsTest, OpenInClientIsDisabledWhileNoSelectedRowHoldsAMagnetLink) {
+    for (const char* caption : {"在线播放视频", "复制下载地址", "用下载工具打开"}) {
+        ui::AddMenuItem(controls_.rowMenu, Gbk(caption), [] {});
+    }
+    EXPECT_TRUE(OpenInClientDisabled(controls_)) << "no row selected";
+    ui::SelectListRow(controls_.resultList, 2);
+    EXPECT_FALSE(OpenInClientDisabled(controls_)) << "a magnet link";
+
+    SiteHit other;
+    other.href = "http://site.example/file.torrent";
+    FillResultList(matcher_, Gbk(PageHtml({other})), controls_.resultList);
+    ui::SelectListRow(controls_.resultList, 3);
+    EXPECT_TRUE(OpenInClientDisabled(controls_)) << "a link of another scheme";
+    EXPECT_FALSE(ui::IsMenuItemDisabled(controls_.rowMenu, 1));
+    EXPECT_FALSE(ui::IsMenuItemDisabled(controls_.rowMenu, 2));
+}
+
+// The only test of this program that asks the desktop for a handler: the desktop's rules are read
+// once per process, from the empty folders set here.
+TEST_F(RowActionsTest, OpenInClientWithoutAHandlerSaysSoNearThePointer) {
+    const DesktopMagnetHandler none(MagnetHandler::None);
+    ui::SelectListRow(controls_.resultList, 2);
+    OpenSelectedMagnets(controls_);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral(u"没有可以打开磁力链接的程序"));
+    EXPECT_EQ(ClipboardText(), "old contents") << "the clipboard is not touched";
+    QToolTip::hideText();
 }
 
 }  // namespace
