@@ -61,9 +61,19 @@ HostWindow::HostWindow(std::uint32_t id, QWidget* parent)
     connect(closeKey, &QShortcut::activated, this, &HostWindow::requestClose);
 }
 
+void HostWindow::keepSize(const QSize& size) {
+    keptSize_ = size;
+    setFixedSize(size);
+}
+
 void HostWindow::applySkin(const Skin& skin, int captionFlags) {
     skin_ = skin;
     captionFlags_ = captionFlags;
+    if ((captionFlags & kCaptionMaximise) && keptSize_) {
+        keptSize_.reset();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     backgroundCache_ = QImage();
     rebuildCaptionButtons();
     update();
@@ -246,6 +256,17 @@ void HostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backgroundCache_ = QImage();
     placeCaptionButtons();
+    // Without a window manager, or with one that ignores the size hints, the window system
+    // resizes the window itself: it gets its size back once this event is through.
+    if (keptSize_ && size() != *keptSize_) {
+        QMetaObject::invokeMethod(this, &HostWindow::restoreKeptSize, Qt::QueuedConnection);
+    }
+}
+
+void HostWindow::restoreKeptSize() {
+    if (keptSize_ && size() != *keptSize_) {
+        resize(*keptSize_);
+    }
 }
 
 void HostWindow::mousePressEvent(QMouseEvent* event) {

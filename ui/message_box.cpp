@@ -187,7 +187,7 @@ void AddText(MessageBoxWindow* box, const MessageBoxOptions& options, int button
     QString text = detail::FromGbk(options.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QFont font = detail::ToolkitFont({}, 13);
-    box->resize(BoxSize(TextSize(font, text), buttonCount));
+    box->keepSize(BoxSize(TextSize(font, text), buttonCount));
     const QRect panel = box->panelRect();
 
     int left = panel.left() + kPadding;

@@ -104,7 +104,7 @@ WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std:
     auto* window = new detail::HostWindow(id, parent != nullptr ? parent : root);
     detail::RegisterWindow(id, window);
     window->setWindowTitle(detail::FromGbk(title));
-    window->resize(width, height);
+    window->keepSize(QSize(width, height));
     if (x && y) {
         window->move(*x, *y);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {

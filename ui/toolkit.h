@@ -86,7 +86,9 @@ void ShutdownToolkit();
 
 // --- host windows ----------------------------------------------------------------------------
 
-// A borderless top-level window. Without x and y it is centred in the desktop's work area.
+// A borderless top-level window. Without x and y it is centred in the desktop's work area. It
+// keeps its size: neither the window manager nor the user can resize it (unless its caption has
+// a maximise button).
 WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std::optional<int> x,
                               std::optional<int> y, int width, int height, Show show);
 // The PNG is painted as the window's background and the window can be dragged by it; the flags

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "tests/ui/test_support.h"
 #include "ui/qt_bridge.h"
@@ -68,6 +69,26 @@ TEST_F(HostWindowTest, WithoutPositionCentredInTheWorkArea) {
         EXPECT_EQ(widget->x(), area.x() + (area.width() - size.width) / 2);
         EXPECT_EQ(widget->y(), area.y() + (area.height() - size.height) / 2);
     }
+}
+
+// A resize by the window manager (Alt+right-drag, a resize request of another program) reaches
+// the window as a geometry change from the window system.
+TEST_F(HostWindowTest, KeepsItsSizeAgainstAResizeByTheWindowSystem) {
+    const WindowHandle window = Make(40, 40, 460, 310);
+    ApplyWindowSkin(window, SkinBytes(), kCaptionTitle | kCaptionClose | kCaptionMinimise);
+    QWidget* widget = WindowWidget(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    EXPECT_EQ(widget->minimumSize(), QSize(460, 310)) << "what the window manager is told";
+    EXPECT_EQ(widget->maximumSize(), QSize(460, 310));
+
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+        widget->windowHandle(), QRect(widget->pos(), QSize(610, 470)));
+    EXPECT_EQ(widget->size(), QSize(610, 470)) << "the request did not arrive";
+    EXPECT_TRUE(WaitUntil([&] {
+        return widget->size() == QSize(460, 310) &&
+               widget->windowHandle()->geometry().size() == QSize(460, 310);
+    })) << widget->size().width()
+        << " x " << widget->size().height();
 }
 
 TEST_F(HostWindowTest, GivenPositionIsKept) {

@@ -25,6 +25,11 @@ class HostWindow : public QWidget {
     WindowHandle handle() const { return WindowHandle{id_}; }
     bool isDestroyed() const { return destroyed_; }
 
+    // The window keeps this size against every request of the window system: the window
+    // manager is told so, and a resize that comes all the same is undone. A maximise button
+    // lets the window grow again.
+    void keepSize(const QSize& size);
+
     void applySkin(const Skin& skin, int captionFlags);
     // The skin picture, null when the window paints its plain background.
     const QPixmap& skin() const { return skin_.picture; }
@@ -64,6 +69,7 @@ class HostWindow : public QWidget {
     void rebuildCaptionButtons();
     void placeCaptionButtons();
     void toggleMaximised();
+    void restoreKeptSize();
     int titleLeft() const;
 
     std::uint32_t id_;
@@ -75,6 +81,7 @@ class HostWindow : public QWidget {
     bool closing_ = false;
     bool destroyed_ = false;
     std::optional<QPoint> dragOffset_;
+    std::optional<QSize> keptSize_;
     QImage backgroundCache_;
 };
 
