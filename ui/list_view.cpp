@@ -377,6 +377,27 @@ void ListViewWidget::selectRow(int row) {
     }
 }
 
+void ListViewWidget::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    fitColumns();
+}
+
+void ListViewWidget::fitColumns() {
+    if (model_->columnCount() == 0 || isColumnHidden(0)) {
+        return;
+    }
+    const int given = header()->length() + firstColumnGivenUp_;
+    const int room = viewport()->width();
+    const bool fitsTheFrame = given <= contentsRect().width();
+    const int lacking = given > room && fitsTheFrame ? given - room : 0;
+    const int firstWidth = header()->sectionSize(0) + firstColumnGivenUp_;
+    const int givenUp = std::min(lacking, firstWidth - 1);
+    if (givenUp != firstColumnGivenUp_) {
+        firstColumnGivenUp_ = givenUp;
+        header()->resizeSection(0, firstWidth - givenUp);
+    }
+}
+
 void ListViewWidget::setEmptyText(const QString& text, bool busy) {
     emptyText_ = text;
     emptyText_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

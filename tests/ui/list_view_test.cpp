@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,40 @@ TEST_F(ListViewTest, ColumnsHaveCaptionsAndWidthsAndZeroHides) {
         }
     }
     EXPECT_EQ(view->textElideMode(), Qt::ElideRight);
+}
+
+// The six columns (446 px) fit the 452 px list inside its frame. Beside the vertical scroll bar
+// the name column gives up what they lack, and gets it back when the bar goes; only columns
+// wider than the list bring the horizontal bar.
+TEST_F(ListViewTest, NoHorizontalScrollBarWhileTheColumnsFit) {
+    QTreeView* view = View();
+    AddRows(40);
+    ASSERT_TRUE(WaitUntil([&] { return view->verticalScrollBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_LE(view->header()->length(), view->viewport()->width());
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_EQ(view->header()->sectionSize(i), kColumns[i].width) << i;
+    }
+    EXPECT_EQ(view->header()->sectionSize(0), 136 - (446 - view->viewport()->width()));
+
+    ClearListRows(list_);
+    ASSERT_TRUE(WaitUntil([&] { return !view->verticalScrollBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(view->header()->sectionSize(0), 136);
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(ListViewTest, ColumnsWiderThanTheListBringTheHorizontalScrollBar) {
+    const ListView wide = CreateListView(window_, 4, 70, 452, 204, 0);
+    AddListColumn(wide, G("文件名"), 300);
+    AddListColumn(wide, G("添加时间"), 200);
+    for (int i = 1; i <= 40; ++i) {
+        AddListRow(wide, G("电影") + std::to_string(i));
+    }
+    auto* view = qobject_cast<QTreeView*>(ControlWidget(wide));
+    ASSERT_TRUE(WaitUntil([&] { return view->horizontalScrollBar()->isVisible(); }));
+    EXPECT_EQ(view->header()->sectionSize(0), 300);
 }
 
 TEST_F(ListViewTest, RowsCountFromOneAndHiddenColumnHoldsText) {

@@ -115,6 +115,8 @@ class ListViewWidget : public QTreeView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The viewport's resize: when the vertical scroll bar comes or goes.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct EmptyLayout {
@@ -127,6 +129,9 @@ class ListViewWidget : public QTreeView {
 
     // 1-based row under a viewport position, 0 for none.
     int rowAt(const QPoint& position) const;
+    // Columns that fit the list inside its frame need no horizontal scroll bar: beside the
+    // vertical one, the first column gives up the pixels the columns lack.
+    void fitColumns();
     void makeCurrentRow(int row);
     // What a right press on the row does to the selection; row 0 clears it.
     void selectAsRightPress(int row);
@@ -134,6 +139,7 @@ class ListViewWidget : public QTreeView {
     int gridLines_;
     ListModel* model_;  // owned by this view as its Qt child
     std::optional<int> rightPressedRow_;
+    int firstColumnGivenUp_ = 0;
     QString emptyText_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
