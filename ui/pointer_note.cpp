@@ -51,6 +51,8 @@ class PointerNote : public QLabel {
             return;
         }
         setText(text);
+        // The title names the note's window for the window system and its assistive tools.
+        setWindowTitle(text);
         adjustSize();
         move(PlaceBesidePointer(size()));
         show();

@@ -29,6 +29,24 @@ TEST_F(Program, MainWindowIsTheSizeOfItsLayoutAndCentred) {
     CloseAndConfirm();
 }
 
+// A resize request of another client, as a window manager's Alt+right-drag makes one. The window
+// manager is told the window's one size; without one the X server resizes the window at once,
+// and the program puts its size back.
+TEST_F(Program, MainWindowKeepsItsSizeAgainstAResizeRequest) {
+    Start();
+    const std::string hints = Shell("xprop -id " + window_ + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 460 by 310"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 460 by 310"), std::string::npos) << hints;
+
+    Shell("xdotool windowsize " + window_ + " 610 470");
+    std::this_thread::sleep_for(500ms);
+    const Geometry after = WindowGeometry(window_);
+    EXPECT_EQ(after.width, 460);
+    EXPECT_EQ(after.height, 310);
+    EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
+    CloseAndConfirm();
+}
+
 struct Confirmation {
     const char* name;
     const char* keys;  // xdotool key names, or nothing for a click on "是的"

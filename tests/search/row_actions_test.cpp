@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
-#include <QToolTip>
 
 #include <string>
 #include <vector>
@@ -169,10 +168,8 @@ TEST_F(RowActionsTest, OpenInClientWithoutAHandlerSaysSoNearThePointer) {
     const DesktopMagnetHandler none(MagnetHandler::None);
     ui::SelectListRow(controls_.resultList, 2);
     OpenSelectedMagnets(controls_);
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral(u"没有可以打开磁力链接的程序"));
+    EXPECT_EQ(ui::GetPointerNoteText(), Gbk("没有可以打开磁力链接的程序"));
     EXPECT_EQ(ClipboardText(), "old contents") << "the clipboard is not touched";
-    QToolTip::hideText();
 }
 
 }  // namespace

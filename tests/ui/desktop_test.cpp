@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QMimeData>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,29 @@ TEST(PointerNote, ShowsBesideThePointerWithoutTheFocusReplacesAndGoesByItself) {
 
     RequestWindowClose(window);
     WaitUntil([window] { return !IsWindowAlive(window); });
+}
+
+// The note answers a menu command, chosen with a key or a click whose release comes after it; its
+// window is titled with its text, for the window system and its assistive tools.
+TEST(PointerNote, StaysThroughTheReleaseThatChoseTheCommand) {
+    const WindowHandle window = CreateHostWindow({}, "note", 100, 100, 300, 200, Show::Now);
+    QWidget* widget = WindowWidget(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    QCursor::setPos(widget->mapToGlobal(QPoint(50, 60)));
+
+    ShowPointerNote(G("没有可以打开磁力链接的程序"));
+    QWidget* note = PointerNoteWidget();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->windowTitle(), QString::fromUtf8("没有可以打开磁力链接的程序"));
+    QTest::keyRelease(widget, Qt::Key_Return);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(50, 60));
+    QApplication::processEvents();
+    EXPECT_EQ(GetPointerNoteText(), G("没有可以打开磁力链接的程序"))
+        << "the release of the key or button took it away";
+
+    ShowPointerNote("");
+    RequestWindowClose(window);
+    WaitUntil([&] { return !IsWindowAlive(window); });
 }
 
 TEST(BusyCursor, ShowsTheWaitCursorForItsLifetime) {
