@@ -116,6 +116,14 @@ def seeds_header_text():
             enumerate(field_sets)]
 
 
+def seeds_magnet_link():
+    start = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"
+    return [gbk(start + "&amp;dn=繁體中字&amp;tr=udp://t.example:6969"),
+            gbk(start + "&amp;dn=Tom & Jerry"), gbk("  MAGNET:?dn=a b#c%zz%41"),
+            gbk(start + "&#38;dn=&#x4E2D;&#0;&#x110000;&lt;&bogus;&amp"),
+            b"http://site.example/a.torrent", b"magnet:\x00?dn=\x80\xff\t"]
+
+
 def seeds_url_split():
     return [b"HTTP://Example.COM:8080/A?B=1", b"https://host", b"host.example/x", b"http://h?q=1",
             b"httpsfoo.example/x", b"http://h:abc/", b"a.b.c.example", b"", b"http://h:99999999999/",
@@ -177,6 +185,7 @@ TARGETS = {
     "fuzz_url_split": seeds_url_split,
     "fuzz_response_headers": seeds_response_headers,
     "fuzz_result_page": seeds_result_page,
+    "fuzz_magnet_link": seeds_magnet_link,
     "fuzz_regex_pattern": seeds_regex_pattern,
 }
 
