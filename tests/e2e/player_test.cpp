@@ -57,6 +57,16 @@ TEST_F(NestedPlayer, ClosingTheMainWindowFirstLeavesThePlayerRunningUntilItIsClo
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(StartsWebEngine(program_->pid())) << "the player runs no web engine";
 
+    // The player keeps its size, 560 × 466, against a resize request of another client. Its
+    // window is found anew: the web view's surface may have replaced the first one.
+    const auto shown = FindWindow(program_->pid(), kPlayerTitle, 5s);
+    ASSERT_TRUE(shown.has_value());
+    Shell("xdotool windowsize " + *shown + " 700 600");
+    std::this_thread::sleep_for(500ms);
+    const Geometry resized = WindowGeometry(*shown);
+    EXPECT_EQ(resized.width, 560);
+    EXPECT_EQ(resized.height, 466);
+
     // Close the main window and confirm: the player stays, the program goes on.
     ClickCloseButton();
     const std::string mainBox = WaitForBox();
