@@ -1,8 +1,10 @@
-// "用下载工具打开" handing the selected row's magnet link to the desktop's handler for magnet
+// "用下载工具打开" handing the selected rows' magnet links to the desktop's handler for magnet
 // links: a real handler registered in a temporary XDG folder, started by the desktop's rules,
 // that records what it received; each URI read back through libtorrent's parser.
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <filesystem>
 #include <optional>
@@ -15,7 +17,9 @@
 #include "tests/support/magnet_reader.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
+#include "tests/support/window_input.h"
 #include "text/regex_matcher.h"
+#include "ui/qt_bridge.h"
 
 namespace varnel::test {
 namespace {
@@ -116,6 +120,25 @@ TEST_F(HandOff, NoRowSelectedHandsOutNothing) {
     OpenSelectedMagnets(controls_);
     ASSERT_TRUE(handler_.AwaitStart(before + 1).has_value());
     EXPECT_EQ(handler_.Received().size(), before + 1);
+}
+
+TEST_F(HandOff, SeveralSelectedRowsGoOutTogetherInTheOrderShownWithoutTheOtherSchemes) {
+    std::vector<SiteHit> hits(3);
+    hits[0].href = kStart + "&dn=first";
+    hits[1].href = "http://site.example/second.torrent";
+    hits[2].href = kStart + "&amp;dn=third&amp;tr=" + kTracker;
+    ui::ClearListRows(controls_.resultList);
+    FillResultList(matcher_, Gbk(PageHtml(hits)), controls_.resultList);
+    ui::ShowWindowAnimated(controls_.mainWindow, ui::WindowEffect::None);
+    QWidget* list = ui::ControlWidget(controls_.resultList);
+    list->setFocus();
+    KeyTo(list, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(ui::GetSelectedListRows(controls_.resultList), (std::vector<int>{1, 2, 3}));
+
+    const auto received = OpenAndAwait();
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(*received, (std::vector<std::string>{kStart + "&dn=first",
+                                                   kStart + "&dn=third&tr=" + kTracker}));
 }
 
 }  // namespace
