@@ -6,25 +6,13 @@
 #include <string>
 #include <system_error>
 
+#include "search/page/blanks.h"
+
 namespace varnel {
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 char Lower(char c) {
@@ -137,24 +125,24 @@ std::optional<int> TimeOfDay(std::string_view text) {
 }  // namespace
 
 std::optional<double> NumberOrder(std::string_view cell) {
-    std::string_view text = Trimmed(cell);
+    std::string_view text = TrimmedBlanks(cell);
     const std::optional<double> value = TakeDecimal(text);
     return value && text.empty() ? value : std::nullopt;
 }
 
 std::optional<double> SizeOrder(std::string_view cell) {
-    std::string_view text = Trimmed(cell);
+    std::string_view text = TrimmedBlanks(cell);
     const std::optional<double> amount = TakeDecimal(text);
     if (!amount) {
         return std::nullopt;
     }
-    const std::optional<double> factor = UnitFactor(Trimmed(text));
+    const std::optional<double> factor = UnitFactor(TrimmedBlanks(text));
     return factor ? std::optional<double>(*amount * *factor) : std::nullopt;
 }
 
 std::optional<double> DateOrder(std::string_view cell) {
     using namespace std::chrono;
-    std::string_view text = Trimmed(cell);
+    std::string_view text = TrimmedBlanks(cell);
     const std::optional<int> year = TakeWholeNumber(text, 4);
     const char separator = text.empty() ? '\0' : text.front();
     if (!year || (separator != '-' && separator != '/' && separator != '.') ||
@@ -179,7 +167,7 @@ std::optional<double> DateOrder(std::string_view cell) {
         if (!IsBlank(text.front()) && text.front() != 'T') {
             return std::nullopt;
         }
-        seconds = TimeOfDay(Trimmed(text.substr(1)));
+        seconds = TimeOfDay(TrimmedBlanks(text.substr(1)));
     }
     if (!seconds) {
         return std::nullopt;

@@ -5,27 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "search/page/blanks.h"
 #include "text/charset.h"
 
 namespace varnel {
 namespace {
 
 constexpr std::string_view kMagnetScheme = "magnet:";
-
-// The blanks that HTML strips around an attribute's address.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool StartsWithScheme(std::string_view text) {
     if (text.size() < kMagnetScheme.size()) {
@@ -198,7 +184,7 @@ std::size_t AppendNext(std::string& uri, std::string_view rest, bool entitySepar
 }  // namespace
 
 std::optional<std::string> MagnetUriOf(std::string_view gbkLink) {
-    const std::string link = GbkToUtf8(Trimmed(UpToFirstZero(gbkLink)));
+    const std::string link = GbkToUtf8(TrimmedBlanks(UpToFirstZero(gbkLink)));
     if (!StartsWithScheme(link)) {
         return std::nullopt;
     }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The scheme decides: "magnet:" after blanks, in any case, up to the first zero byte.
     std::string_view text(link);
     text = text.substr(0, text.find('\0'));
-    const std::size_t start = text.find_first_not_of(" \t\n\r\f");
+    const std::size_t start = text.find_first_not_of(" \t\n\r\f\v");
     std::string scheme(start == std::string_view::npos ? std::string_view()
                                                        : text.substr(start, 7));
     for (char& c : scheme) {
