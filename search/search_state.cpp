@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "net/page_request.h"
 #include "search/empty_list_text.h"
@@ -83,11 +84,16 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
     ui::SetListEmptyText(controls.resultList, SearchingText(), ui::EmptyListLook::Busy);
     state.requestUrl =
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
-    const FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport);
+    FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport);
+    return ShowResultPage(state, controls, std::move(fetched.text), fetched.outcome);
+}
+
+std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, std::string body,
+                            const PageOutcome& outcome) {
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
-    state.pageText = UrlDecode(fetched.text, {.fromUtf8 = true});
-    ui::SetListEmptyText(controls.resultList, EmptyResultText(fetched.outcome, state.requestUrl));
+    state.pageText = UrlDecode(body, {.fromUtf8 = true});
+    ui::SetListEmptyText(controls.resultList, EmptyResultText(outcome, state.requestUrl));
     return FillResultList(state.matcher, state.pageText, controls.resultList);
 }
 

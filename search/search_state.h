@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/transport.h"
+#include "search/empty_list_text.h"
 #include "search/search_controls.h"
 #include "search/settings.h"
 #include "text/regex_matcher.h"
@@ -33,6 +34,11 @@ void GoToNextPage(SearchState& state, const SearchControls& controls);
 // the user's input waits for the end of the load (search/live_waiter.h); the list's empty text
 // says what became of it (search/empty_list_text.h).
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls);
+
+// What a page load does once the body of the page at requestUrl has come: the body decoded into
+// pageText, the list's empty text set from the outcome, the list filled. Returns the rows added.
+std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, std::string body,
+                            const PageOutcome& outcome);
 
 // The body of a GET of `address` exactly as the server sent it (no charset conversion), up to its
 // first zero byte; empty when the request gives no answer.
