@@ -24,8 +24,10 @@
 namespace varnel::test {
 namespace {
 
-// What LoadResultPage does with a fetched page: the list emptied, the page decoded, the rows added.
-void DecodeMatchFill(benchmark::State& state, const std::string& body) {
+// What LoadResultPage does with a fetched page, the model only: the list emptied, the page
+// decoded, the rows added to a window that is never shown, nothing painted (paint_bench has the
+// figures with the paint). Fails unless every one of the `hits` rows came.
+void DecodeMatchFill(benchmark::State& state, const std::string& body, std::int32_t hits) {
     const SearchControls controls = BuildSearchWindow();
     RegexMatcher matcher;
     std::int32_t rows = 0;
@@ -33,21 +35,25 @@ void DecodeMatchFill(benchmark::State& state, const std::string& body) {
         ui::ClearListRows(controls.resultList);
         const std::string pageText = UrlDecode(body, {.fromUtf8 = true});
         rows = FillResultList(matcher, pageText, controls.resultList);
+        if (rows != hits) {
+            state.SkipWithError("the page did not give every hit");
+            return;
+        }
     }
     state.counters["rows"] = rows;
     state.counters["page_bytes"] = static_cast<double>(body.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 
-void BM_TypicalPage(benchmark::State& state) {
-    DecodeMatchFill(state, BenchPage(20));
+void BM_ModelOnly_DecodeMatchFill_20Hits(benchmark::State& state) {
+    DecodeMatchFill(state, BenchPage(20), 20);
 }
-BENCHMARK(BM_TypicalPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelOnly_DecodeMatchFill_20Hits)->Unit(benchmark::kMillisecond);
 
-void BM_LargePage(benchmark::State& state) {
-    DecodeMatchFill(state, BenchPage(2500));
+void BM_ModelOnly_DecodeMatchFill_2500Hits(benchmark::State& state) {
+    DecodeMatchFill(state, BenchPage(2500), 2500);
 }
-BENCHMARK(BM_LargePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelOnly_DecodeMatchFill_2500Hits)->Unit(benchmark::kMillisecond);
 
 // The three steps of the large page apart, to see where its time goes.
 void BM_LargePageDecode(benchmark::State& state) {
@@ -96,10 +102,10 @@ void BM_LargePageListRows(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePageListRows)->Unit(benchmark::kMillisecond);
 
-void BM_HostilePage(benchmark::State& state) {
-    DecodeMatchFill(state, HostilePage(5 * 1024 * 1024));
+void BM_ModelOnly_DecodeMatchFill_Hostile5MB(benchmark::State& state) {
+    DecodeMatchFill(state, HostilePage(5 * 1024 * 1024), 1);
 }
-BENCHMARK(BM_HostilePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ModelOnly_DecodeMatchFill_Hostile5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
@@ -126,8 +132,8 @@ double Milliseconds(std::chrono::steady_clock::duration duration) {
 // Whole page loads from a site (timed), each next to a bare fetch of the same page and to
 // FetchPageText alone, in the same run. The bare fetch comes first in one round and last in the
 // next, so that neither gains from coming second.
-void ComparePageLoads(benchmark::State& state, SearchState& search,
-                      const SearchControls& controls) {
+void ComparePageLoads(benchmark::State& state, SearchState& search, const SearchControls& controls,
+                      int expectedRows) {
     LoadResultPage(search, controls);
     const std::string address = search.requestUrl;
 
@@ -165,6 +171,9 @@ void ComparePageLoads(benchmark::State& state, SearchState& search,
     state.counters["fetch_ratio"] = fetch / bare;
     state.counters["load_ratio"] = load / bare;
     state.counters["rows"] = ui::GetListRowCount(controls.resultList);
+    if (ui::GetListRowCount(controls.resultList) != expectedRows) {
+        state.SkipWithError("the page load did not fill the list with every hit");
+    }
 }
 
 // A page of Arg hits from the tests' loopback server, written in C++.
@@ -177,9 +186,11 @@ void BM_LoopbackPageLoad(benchmark::State& state) {
     SearchState search;
     search.siteAddress = server.Address("");
     search.currentPage = 1;
-    ComparePageLoads(state, search, controls);
+    ComparePageLoads(state, search, controls, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_LoopbackPageLoad)->Arg(20)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kDemoSiteHitsPerPage = 20;
 
 // The first page for "電影" from the demo site, as the program searches it out of the box.
 void BM_DemoSitePageLoad(benchmark::State& state) {
@@ -193,7 +204,8 @@ void BM_DemoSitePageLoad(benchmark::State& state) {
     SearchState search;
     search.siteAddress = site.address();
     search.currentPage = 1;
-    ComparePageLoads(state, search, controls);
+    // The demo site has more than a page of hits for it: the first page is a full one.
+    ComparePageLoads(state, search, controls, kDemoSiteHitsPerPage);
 }
 BENCHMARK(BM_DemoSitePageLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "bench/text/bare_pcre2.h"
+
 #include "search/page/result_page.h"
 #include "tests/support/result_page.h"
 #include "text/charset.h"
@@ -14,6 +18,12 @@ namespace {
 
 constexpr int kHitsPerPage = 2500;
 constexpr int kResultGroups = 7;
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 // A UTF-8 result page of at least `bytes` bytes, as the site sends it.
 std::string Utf8PageOfAtLeast(std::size_t bytes) {
@@ -74,6 +84,59 @@ void ResultPatternOverAPage(benchmark::State& state) {
     state.counters["utf8_bytes"] = static_cast<double>(utf8Page.size());
 }
 BENCHMARK(ResultPatternOverAPage)->Unit(benchmark::kMillisecond);
+
+// Parsing a decoded page of Arg hits as the result list does it (the matcher's Create with the
+// program's pattern, its conversion of the page to UTF-16 included, then every group of every
+// hit as GBK text), beside a bare PCRE2-JIT loop that finds the same matches over the page
+// already in UTF-16. The two take turns at going first.
+void ParsingAgainstBarePcre2(benchmark::State& state) {
+    const auto hits = static_cast<std::int32_t>(state.range(0));
+    const std::string page = UrlDecode(ResultPage(MakeHits(hits)), {.fromUtf8 = true});
+    const std::u16string units = GbkToUtf16(page);
+    BarePcre2 bare(GbkToUtf16(ResultPattern()), false);
+    RegexMatcher matcher;
+    Clock::duration matcherTime{};
+    Clock::duration bareTime{};
+    bool bareFirst = true;
+    const auto runBare = [&] {
+        const auto started = Clock::now();
+        const int matches = bare.CountMatches(units);
+        bareTime += Clock::now() - started;
+        return matches == hits;
+    };
+    const auto runMatcher = [&] {
+        const auto started = Clock::now();
+        const std::int32_t matches = FindResults(matcher, page);
+        for (std::int32_t match = 1; match <= matches; ++match) {
+            benchmark::DoNotOptimize(ResultRowOf(matcher, match));
+        }
+        const Clock::duration took = Clock::now() - started;
+        matcherTime += took;
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        return matches == hits;
+    };
+    for (auto _ : state) {
+        const bool found = bareFirst ? runBare() && runMatcher() : runMatcher() && runBare();
+        bareFirst = !bareFirst;
+        if (!found) {
+            state.SkipWithError("a hit of the page was not found");
+            return;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["hits"] = hits;
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+    state.counters["matcher_ms"] = Milliseconds(matcherTime) / n;
+    state.counters["bare_pcre2_ms"] = Milliseconds(bareTime) / n;
+    state.counters["matcher_ns_per_hit"] = Milliseconds(matcherTime) * 1e6 / n / hits;
+    state.counters["ratio"] = Milliseconds(matcherTime) / Milliseconds(bareTime);
+}
+BENCHMARK(ParsingAgainstBarePcre2)
+    ->Arg(20)
+    ->Arg(2500)
+    ->Arg(25000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnel::test
