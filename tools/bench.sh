@@ -5,8 +5,9 @@
 #   tools/bench.sh [--benchmark_filter=REGEX]   (extra arguments go to every benchmark program)
 #
 # Results are kept as JSON in build-bench/bench-results/. A benchmark that this tree does not
-# have (yet) shows as "missing". Exits non-zero only when the build fails or a benchmark program
-# crashes; goals that are not met are reported in the table.
+# have (yet) shows as "missing". Exits non-zero when the build fails, a benchmark program crashes
+# or a benchmark did not do the work it names (rows found, bytes received, the window painted);
+# goals that are not met are reported in the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,7 +56,7 @@ else
     failed=1
 fi
 
-python3 - "$results" <<'PY'
+if python3 - "$results" <<'PY'
 import json
 import pathlib
 import re
@@ -94,19 +95,38 @@ def counter(name):
     return lambda entry: entry[name]
 
 
+def per_hit_growth(entry):
+    smaller = runs["text_bench/ParsingAgainstBarePcre2/2500/manual_time"]
+    return entry["matcher_ns_per_hit"] / smaller["matcher_ns_per_hit"]
+
+
 # figure, benchmark (program/name, a regular expression), measure, unit, goal, "<=" or ">=";
 # a figure without a goal is shown for information.
 GOALS = [
     ("UrlDecode fromUtf8, 1 MB page", r"text_bench/UrlDecodeUtf8Page\b", mb_per_s, "MB/s", 300, ">="),
-    ("matcher Create + all groups, 2,500 hits", r"text_bench/ResultPatternOverAPage\b", time_ms, "ms", 10, "<="),
+    ("matcher Create + all groups, 2,500 hits (for scale)", r"text_bench/ResultPatternOverAPage\b", time_ms, "ms", None, None),
+    ("parsing / bare PCRE2-JIT loop, 20 hits", r"text_bench/ParsingAgainstBarePcre2/20/", counter("ratio"), "x", 1.2, "<="),
+    ("parsing / bare PCRE2-JIT loop, 2,500 hits", r"text_bench/ParsingAgainstBarePcre2/2500/", counter("ratio"), "x", 1.2, "<="),
+    ("parsing / bare PCRE2-JIT loop, 25,000 hits", r"text_bench/ParsingAgainstBarePcre2/25000/", counter("ratio"), "x", 1.2, "<="),
+    ("parsing: cost per hit, 25,000 hits / 2,500 hits", r"text_bench/ParsingAgainstBarePcre2/25000/", per_hit_growth, "x", 1.1, "<="),
     ("page request loop / bare libcurl", r"net_bench/PageRequestAgainstBareCurl\b", counter("ratio"), "x", 1.2, "<="),
     ("cookie spray: resident growth, requests 100 to 1,000", r"net_hostile_bench/CookieSprayOf1000Requests\b", counter("rss_growth_mb"), "MB", 2, "<="),
     ("cookie spray: last 100 requests / first 100", r"net_hostile_bench/CookieSprayOf1000Requests\b", counter("last_to_first"), "x", 1.2, "<="),
     ("cookie spray: bare libcurl, 100 requests (for scale)", r"net_hostile_bench/CookieSprayOf1000Requests\b", counter("bare_curl_100_ms"), "ms", None, None),
     ("endless body: peak resident above the start / body cap", r"net_hostile_bench/EndlessBodyPeakMemory\b", counter("peak_per_cap"), "x", 2, "<="),
-    ("after the fetch, 2,500 hits", r"search_bench/BM_LargePage\b", time_ms, "ms", 25, "<="),
-    ("after the fetch, 20 hits", r"search_bench/BM_TypicalPage\b", time_ms, "ms", 1, "<="),
-    ("hostile 5 MB page", r"search_bench/BM_HostilePage\b", time_ms, "ms", 1000, "<="),
+    ("full repaint of the list, 20 rows, main window's list / plain QTreeView", r"paint_bench/BM_FullListRepaint20Rows_SkinnedMainWindowList\b", counter("ratio"), "x", 1.2, "<="),
+    ("full repaint of the list, 20 rows, tests' window / plain QTreeView", r"paint_bench/BM_FullListRepaint20Rows_TestsWindow\b", counter("ratio"), "x", 1.2, "<="),
+    ("body to list painted / plain QTreeView filled, 20 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/20\b", counter("ratio"), "x", 1.3, "<="),
+    ("body to list painted / plain QTreeView filled, 2,500 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/2500\b", counter("ratio"), "x", 1.5, "<="),
+    ("body to list painted / plain QTreeView filled, 20 hits, tests' window", r"paint_bench/BM_BodyToListPainted_TestsWindow/20\b", counter("ratio"), "x", 1.3, "<="),
+    ("body to list painted / plain QTreeView filled, 2,500 hits, tests' window", r"paint_bench/BM_BodyToListPainted_TestsWindow/2500\b", counter("ratio"), "x", 1.5, "<="),
+    ("body to list painted, 20 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/20\b", counter("program_ms"), "ms", None, None),
+    ("body to list painted, 2,500 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/2500\b", counter("program_ms"), "ms", None, None),
+    ("page fetch from loopback, 20 hits (beside it)", r"search_bench/BM_LoopbackPageLoad/20\b", counter("fetch_ms"), "ms", None, None),
+    ("page fetch from loopback, 2,500 hits (beside it)", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("fetch_ms"), "ms", None, None),
+    ("model only, no paint: decode, match, fill, 20 hits", r"search_bench/BM_ModelOnly_DecodeMatchFill_20Hits\b", time_ms, "ms", None, None),
+    ("model only, no paint: decode, match, fill, 2,500 hits", r"search_bench/BM_ModelOnly_DecodeMatchFill_2500Hits\b", time_ms, "ms", None, None),
+    ("hostile 5 MB page, model only", r"search_bench/BM_ModelOnly_DecodeMatchFill_Hostile5MB\b", time_ms, "ms", 1000, "<="),
     ("worst hostile page, every hit kept", r"text_bench/WorstHostilePageAgainstBarePcre2\b", time_ms, "ms", 2000, "<="),
     ("worst hostile page: matcher / bare PCRE2", r"text_bench/WorstHostilePageAgainstBarePcre2\b", counter("ratio"), "x", 1.2, "<="),
     ("64 MiB of the worst stretch: matching ends", r"text_bench/WorstStretchOf64MiB\b", time_ms, "ms", 2000, "<="),
@@ -124,11 +144,13 @@ GOALS = [
     ("plain QTreeView sort and paint, by name, 2,500 hits (for scale)", r"list_sort_bench/BM_PlainQTreeViewSortAndPaint_ByName_2500Hits\b", time_ms, "ms", None, None),
     ("start to main window shown, median of 9", r"program_start/MainWindowShown\b", time_ms, "ms", 250, "<="),
     ("resident memory after start, median of 9", r"program_start/MainWindowShown\b", counter("rss_mb"), "MB", 80, "<="),
-    ("peak RSS / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("peak_rss_per_page_byte"), "x", 8, "<="),
+    ("peak RSS above the start / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("peak_rss_per_page_byte"), "x", 2.5, "<="),
+    ("RSS still held after the load / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("rss_after_per_page_byte"), "x", 2.5, "<="),
 ]
 
 rows = [("figure", "benchmark", "measured", "goal", "met")]
 met = total = 0
+errors = 0
 for figure, pattern, measure, unit, goal, sense in GOALS:
     found = [(name, entry) for name, entry in runs.items() if re.match(pattern, name)]
     goal_text = f"{sense} {goal:g} {unit}" if sense else "-"
@@ -138,6 +160,7 @@ for figure, pattern, measure, unit, goal, sense in GOALS:
     for name, entry in found:
         total += sense is not None
         if entry.get("error_occurred"):
+            errors += 1
             rows.append((figure, name, "error", goal_text, "NO"))
             continue
         try:
@@ -159,5 +182,14 @@ for i, row in enumerate(rows):
     if i == 0:
         print("-+-".join("-" * width for width in widths))
 print(f"{met} of {total} measured goals met")
+failures = sorted({name for name, entry in runs.items() if entry.get("error_occurred")})
+for name in failures:
+    print(f"FAILED: {name} did not do the work it names: {runs[name].get('error_message', '')}")
+sys.exit(1 if failures else 0)
 PY
+then
+    :
+else
+    failed=1
+fi
 exit $failed

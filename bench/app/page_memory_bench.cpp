@@ -1,6 +1,6 @@
-// Peak resident memory of one page load of a 50 MB result page: LoadResultPage fetching it from a
-// loopback server, decoding it and filling the list. The server runs in a child process, so the
-// page it holds does not count in the figures of this one.
+// Peak resident memory of one page load of a 50 MB result page, LoadResultPage fetching it from a
+// loopback server, decoding it and filling the list, and what stays resident after it. The server
+// runs in a child process, so the page it holds does not count in the figures of this one.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -115,6 +115,8 @@ void PeakMemoryOf50MBPage(benchmark::State& state) {
         rows = LoadResultPage(search, controls);
     }
     const std::size_t peak = StatusBytes("VmHWM");
+    // What the loaded page holds until the next load: the page text, the matcher, the rows.
+    const std::size_t after = StatusBytes("VmRSS");
     const double page = static_cast<double>(server->PageBytes());
     state.counters["page_mb"] = page / 1e6;
     state.counters["rows"] = rows;
@@ -123,6 +125,8 @@ void PeakMemoryOf50MBPage(benchmark::State& state) {
     // What the load itself took on top of the program that was already running.
     state.counters["peak_rss_per_page_byte"] = static_cast<double>(peak - before) / page;
     state.counters["peak_total_rss_per_page_byte"] = static_cast<double>(peak) / page;
+    state.counters["rss_after_mb"] = static_cast<double>(after) / 1e6;
+    state.counters["rss_after_per_page_byte"] = static_cast<double>(after - before) / page;
     if (rows == 0) {
         state.SkipWithError("the 50 MB page gave no rows");
     }
