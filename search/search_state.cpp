@@ -92,7 +92,7 @@ std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, 
                             const PageOutcome& outcome) {
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
-    state.pageText = UrlDecode(body, {.fromUtf8 = true});
+    state.pageText = UrlDecodeInPlace(std::move(body), {.fromUtf8 = true});
     ui::SetListEmptyText(controls.resultList, EmptyResultText(outcome, state.requestUrl));
     return FillResultList(state.matcher, state.pageText, controls.resultList);
 }

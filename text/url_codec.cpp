@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "text/charset.h"
 
@@ -58,29 +59,33 @@ int DigitValueAt(std::string_view text, std::size_t pos) {
     return pos < text.size() ? kDigitValues[static_cast<unsigned char>(text[pos])] : kNotADigit;
 }
 
-// The result is never longer than the text: written in place, then cut to size.
-std::string PercentDecode(std::string_view text) {
-    std::string out(text.size(), '\0');
-    char* end = out.data();
+// Decodes `text` into `out`, which may be the text's own first byte: the result is never longer
+// than the text and never overtakes it. Returns the end of what was written.
+char* PercentDecodeTo(std::string_view text, char* out) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto* found =
             static_cast<const char*>(std::memchr(text.data() + pos, '%', text.size() - pos));
         const std::size_t percent =
             found != nullptr ? static_cast<std::size_t>(found - text.data()) : text.size();
-        std::memcpy(end, text.data() + pos, percent - pos);
-        end += percent - pos;
+        std::memmove(out, text.data() + pos, percent - pos);
+        out += percent - pos;
         if (percent == text.size()) {
             break;
         }
         const int value = 16 * DigitValueAt(text, percent + 1) + DigitValueAt(text, percent + 2);
         const auto decoded = static_cast<unsigned char>(value);
         if (decoded != 0) {
-            *end++ = static_cast<char>(decoded);
+            *out++ = static_cast<char>(decoded);
         }
         pos = percent + 3;
     }
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out(text.size(), '\0');
+    out.resize(static_cast<std::size_t>(PercentDecodeTo(text, out.data()) - out.data()));
     return out;
 }
 
@@ -101,6 +106,17 @@ std::string UrlEncode(std::string_view text, UrlEncoding encoding) {
 std::string UrlDecode(std::string_view text, UrlDecoding decoding) {
     std::string decoded = PercentDecode(UpToFirstZero(text));
     return decoding.fromUtf8 ? Utf8ToGbk(decoded) : decoded;
+}
+
+std::string UrlDecodeInPlace(std::string&& text, UrlDecoding decoding) {
+    std::string decoded = std::move(text);
+    decoded.resize(UpToFirstZero(decoded).size());
+    char* end = PercentDecodeTo(decoded, decoded.data());
+    decoded.resize(static_cast<std::size_t>(end - decoded.data()));
+    if (!decoding.fromUtf8) {
+        return decoded;
+    }
+    return Utf8ToGbk(decoded);
 }
 
 std::string LinkEncode(std::string_view text) {

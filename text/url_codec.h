@@ -26,6 +26,9 @@ struct UrlDecoding {
 // byte that is no hex digit or lies past the end counts as -2); a zero byte is dropped. Other
 // bytes are copied. Then the conversion that `decoding` asks for.
 std::string UrlDecode(std::string_view text, UrlDecoding decoding = {});
+// The same, percent-decoded in the text's own storage, which is released before the result
+// returns: a large page is then held twice at most, not three times.
+std::string UrlDecodeInPlace(std::string&& text, UrlDecoding decoding = {});
 
 // The text converted to UTF-8, then every byte outside "!" to "z" percent-encoded: the form a
 // magnet link takes in the player address. Empty when the text is not valid GBK.

@@ -60,6 +60,8 @@ class UrlDecodeCases : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(UrlDecodeCases, DecodeAsSpecified) {
     const DecodeCase& c = GetParam();
     EXPECT_EQ(ToHex(UrlDecode(c.text, c.decoding)), ToHex(c.decoded)) << c.text;
+    // Decoded in the text's own storage, overlapping runs and sequences at the end included.
+    EXPECT_EQ(ToHex(UrlDecodeInPlace(std::string(c.text), c.decoding)), ToHex(c.decoded)) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
