@@ -146,6 +146,8 @@ GOALS = [
     ("start to first painted frame, median of 9", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("program_first_frame_ms"), "ms", None, None),
     ("start to the end of the opening fade, median of 9", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("program_fade_end_ms"), "ms", None, None),
     ("resident memory 2 s after start / minimal Qt window", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("rss_ratio"), "x", 1.5, "<="),
+    ("player's first opening / minimal QWebEngineView program, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstMinimalQWebEngineView\b", counter("ratio"), "x", 1.2, "<="),
+    ("player's first opening, menu command to page loaded, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstMinimalQWebEngineView\b", counter("player_first_opening_ms"), "ms", None, None),
     ("start to main window mapped (xdotool), median of 9", r"program_start/MainWindowShown\b", time_ms, "ms", 250, "<="),
     ("resident memory after start, median of 9", r"program_start/MainWindowShown\b", counter("rss_mb"), "MB", 80, "<="),
     ("peak RSS above the start / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("peak_rss_per_page_byte"), "x", 2.5, "<="),

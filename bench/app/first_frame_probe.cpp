@@ -1,5 +1,5 @@
 // Loaded into a Qt Widgets program with LD_PRELOAD by the start benchmark: writes to the file
-// descriptor named by VARNEL_FIRST_FRAME_FD, in CLOCK_MONOTONIC nanoseconds,
+// descriptor named by VARNEL_REPORT_FD, in CLOCK_MONOTONIC nanoseconds,
 //   "frame <ns>"   when the first top-level window has painted its contents and the paint has
 //                  been handed to the window system (the event loop's next turn after it);
 //   "opaque <ns>"  when that window's opacity has reached 1, at the end of any opening fade.
@@ -27,7 +27,7 @@ long long MonotonicNs() {
 }
 
 void Report(const char* what) {
-    const char* fd = std::getenv("VARNEL_FIRST_FRAME_FD");
+    const char* fd = std::getenv("VARNEL_REPORT_FD");
     if (fd == nullptr) {
         return;
     }
