@@ -7,6 +7,8 @@ namespace varnel {
 std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
                             ui::ListView resultList) {
     const std::int32_t matches = FindResults(matcher, pageText);
+    // The rows read the groups only: the matcher's copy of the page goes before they are made.
+    matcher.KeepOnlyGroupTexts();
     for (std::int32_t match = 1; match <= matches; ++match) {
         const int row = ui::AddListRow(resultList, "");
         const ResultRow cells = ResultRowOf(matcher, match);

@@ -10,7 +10,8 @@
 namespace varnel {
 
 // Adds one row to `resultList` per match of ResultPattern in `pageText`, in page order, each cell
-// holding exactly what its group matched. Returns the number of rows added.
+// holding exactly what its group matched. Returns the number of rows added. The matcher keeps the
+// texts of the groups, not the page (RegexMatcher::KeepOnlyGroupTexts).
 std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
                             ui::ListView resultList);
 

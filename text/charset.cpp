@@ -115,12 +115,47 @@ To* CopyAscii(std::basic_string_view<From> ascii, To* out) {
     }
 }
 
+// The length of what ConvertCharacters writes, found by converting every character that is not
+// ASCII into a scratch buffer: no character takes more than four units.
+template <typename To, typename From, typename ConvertOne>
+std::size_t ConvertedLength(std::basic_string_view<From> in, ConvertOne convertOne) {
+    std::size_t length = 0;
+    for (std::size_t pos = 0; pos < in.size();) {
+        if (IsAscii(in[pos])) {
+            const std::size_t asciiEnd = SkipAscii(in, pos);
+            length += asciiEnd - pos;
+            pos = asciiEnd;
+        } else {
+            To scratch[4];
+            To* out = scratch;
+            pos += convertOne(in.substr(pos), out);
+            length += static_cast<std::size_t>(out - scratch);
+        }
+    }
+    return length;
+}
+
+// A conversion whose result may grow past its input measures the result first when the room for
+// the longest result passes the first size, and any conversion does when its input passes the
+// second: the result of a whole page is then held in exactly its size, not in all the room
+// given to it, every byte of which was written and stays resident.
+constexpr std::size_t kMeasuredGrowingConversion = 64 * 1024;
+constexpr std::size_t kMeasuredConversion = 8 * 1024 * 1024;
+
+bool MeasureFirst(std::size_t inputUnits, std::size_t capacity) {
+    return capacity > inputUnits ? capacity > kMeasuredGrowingConversion
+                                 : capacity > kMeasuredConversion;
+}
+
 // The shape of every code-page conversion: runs of ASCII copied as they are, every other
 // character converted by `convertOne(rest, out)`, which writes it and returns the input units
 // it took. `capacity` is the longest result the input can give.
 template <typename To, typename From, typename ConvertOne>
 std::basic_string<To> ConvertCharacters(std::basic_string_view<From> in, std::size_t capacity,
                                         ConvertOne convertOne) {
+    if (MeasureFirst(in.size(), capacity)) {
+        capacity = ConvertedLength<To>(in, convertOne);
+    }
     std::basic_string<To> result(capacity, To{});
     To* out = result.data();
     for (std::size_t pos = 0; pos < in.size();) {

@@ -1,10 +1,11 @@
 #include "text/regex_matcher.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "text/charset.h"
 
@@ -41,7 +42,7 @@ using MatchContext = std::unique_ptr<pcre2_match_context, Freer<pcre2_match_cont
 using MatchData = std::unique_ptr<pcre2_match_data, Freer<pcre2_match_data_free>>;
 using JitStack = std::unique_ptr<pcre2_jit_stack, Freer<pcre2_jit_stack_free>>;
 
-PCRE2_SPTR Units(std::u16string_view text) {
+PCRE2_SPTR Units(std::string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.data());
 }
 
@@ -62,11 +63,11 @@ std::string SubstituteQuotes(std::string_view pattern) {
 // The pattern behind a callout that marks the start of every attempt. The group keeps a
 // top-level alternation whole; a pattern that ends inside a quote or a comment of PCRE2's own
 // syntax leaves the group open and does not compile this way.
-std::u16string MarkedAttempts(std::u16string_view pattern) {
-    return u"(?C)(?:" + std::u16string(pattern) + u")";
+std::string MarkedAttempts(std::string_view pattern) {
+    return "(?C)(?:" + std::string(pattern) + ")";
 }
 
-Code Compile(std::u16string_view pattern, const RegexOptions& options) {
+Code Compile(std::string_view pattern, const RegexOptions& options) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
         return nullptr;
@@ -86,10 +87,12 @@ Code Compile(std::u16string_view pattern, const RegexOptions& options) {
 }
 
 // Where the next search starts after an empty match at `pos`: one whole character further.
-std::size_t NextCharacter(std::u16string_view subject, std::size_t pos) {
-    bool pair = pos + 1 < subject.size() && subject[pos] >= 0xD800 && subject[pos] <= 0xDBFF &&
-                subject[pos + 1] >= 0xDC00 && subject[pos + 1] <= 0xDFFF;
-    return pos + (pair ? 2 : 1);
+std::size_t NextCharacter(std::string_view subject, std::size_t pos) {
+    ++pos;
+    while (pos < subject.size() && (static_cast<unsigned char>(subject[pos]) & 0xC0) == 0x80) {
+        ++pos;
+    }
+    return pos;
 }
 
 std::size_t CaptureCount(const pcre2_code* code) {
@@ -151,11 +154,11 @@ struct RegexMatcher::Engine {
 
     // The matches from left to right, without overlap; the first only unless `global`. An
     // attempt past the step limit gives up its start position only; the time limit, no further
-    // match or any other failure ends the list. The subject comes from GbkToUtf16 and is
-    // well-formed UTF-16, so no search checks it: PCRE2 would otherwise read the whole rest of
+    // match or any other failure ends the list. The subject comes from GbkToUtf8 and is
+    // well-formed UTF-8, so no search checks it: PCRE2 would otherwise read the whole rest of
     // the subject on every call, and even a single check of a large page costs as much as half
     // the matching.
-    void FindAll(std::u16string_view subject, bool global, const RegexLimits& limits,
+    void FindAll(std::string_view subject, bool global, const RegexLimits& limits,
                  std::vector<std::size_t>& offsets);
     // Where the attempt that passed the limit in a search from `searchStart` began. Code without
     // the marker cannot tell, and the search from one character further meets that attempt
@@ -165,7 +168,7 @@ struct RegexMatcher::Engine {
 
 std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_view text,
                                                                  const RegexOptions& options) {
-    const std::u16string units = GbkToUtf16(text);
+    const std::string units = GbkToUtf8(text);
     Code plain = Compile(units, options);  // whether the pattern is valid as written
     if (!plain) {
         return nullptr;
@@ -201,8 +204,8 @@ bool RegexMatcher::Engine::PrepareSearch() {
     return true;
 }
 
-void RegexMatcher::Engine::FindAll(std::u16string_view subject, bool global,
-                                   const RegexLimits& limits, std::vector<std::size_t>& offsets) {
+void RegexMatcher::Engine::FindAll(std::string_view subject, bool global, const RegexLimits& limits,
+                                   std::vector<std::size_t>& offsets) {
     pcre2_set_match_limit(context.get(), limits.attemptSteps);
     watch.deadline = Clock::now() + limits.totalTime;
     for (std::size_t start = 0; start <= subject.size() && Clock::now() < watch.deadline;) {
@@ -242,7 +245,8 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     matches_.reset();
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
-    subject_ = GbkToUtf16(UpToFirstZero(subject));
+    groups_.reset();
+    subject_ = GbkToUtf8(subject);
 
     if (!engine_ || !engine_->CompiledFrom(pattern_, options)) {
         engine_ = Engine::Make(pattern_, options);
@@ -258,6 +262,9 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
 }
 
 std::size_t RegexMatcher::StoredMatchCount() const {
+    if (groups_) {
+        return groups_->matchCount;
+    }
     return matches_ ? matches_->offsets.size() / (2 * (matches_->groupCount + 1)) : 0;
 }
 
@@ -271,7 +278,7 @@ std::int32_t RegexMatcher::SubmatchCount() const {
 
 std::optional<RegexMatcher::Span> RegexMatcher::GroupSpan(std::int32_t match,
                                                           std::int32_t group) const {
-    if (match < 1 || static_cast<std::size_t>(match) > StoredMatchCount() || group < 0 ||
+    if (groups_ || match < 1 || static_cast<std::size_t>(match) > StoredMatchCount() || group < 0 ||
         static_cast<std::size_t>(group) > matches_->groupCount) {
         return std::nullopt;
     }
@@ -289,7 +296,7 @@ std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const
     if (!span) {
         return {};
     }
-    return Utf16ToGbk(std::u16string_view(subject_).substr(span->begin, span->end - span->begin));
+    return Utf8ToGbk(std::string_view(subject_).substr(span->begin, span->end - span->begin));
 }
 
 std::string RegexMatcher::MatchText(std::int32_t match) const {
@@ -297,15 +304,56 @@ std::string RegexMatcher::MatchText(std::int32_t match) const {
 }
 
 std::string RegexMatcher::SubmatchText(std::int32_t match, std::int32_t group) const {
-    return group >= 1 ? SpanText(match, group) : std::string();
+    if (!groups_) {
+        return group >= 1 ? SpanText(match, group) : std::string();
+    }
+    if (match < 1 || static_cast<std::size_t>(match) > groups_->matchCount || group < 1 ||
+        static_cast<std::size_t>(group) > matches_->groupCount) {
+        return {};
+    }
+    const std::size_t index = (static_cast<std::size_t>(match) - 1) * matches_->groupCount +
+                              static_cast<std::size_t>(group) - 1;
+    const std::size_t begin = index == 0 ? 0 : groups_->ends[index - 1];
+    return groups_->text.substr(begin, groups_->ends[index] - begin);
+}
+
+void RegexMatcher::KeepOnlyGroupTexts() {
+    if (!matches_ || groups_) {
+        return;
+    }
+    GroupTexts kept;
+    kept.matchCount = StoredMatchCount();
+    kept.ends.reserve(kept.matchCount * matches_->groupCount);
+    // No character takes more bytes in GBK than in UTF-8, and room reserved but never written
+    // costs no memory, while a text that grows is copied each time.
+    std::size_t utf8Bytes = 0;
+    for (std::size_t pair = 0; pair < matches_->offsets.size(); pair += 2) {
+        const bool wholeMatch = (pair / 2) % (matches_->groupCount + 1) == 0;
+        if (!wholeMatch && matches_->offsets[pair] != kUnset &&
+            matches_->offsets[pair + 1] > matches_->offsets[pair]) {
+            utf8Bytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
+        }
+    }
+    kept.text.reserve(utf8Bytes);
+    for (std::size_t match = 1; match <= kept.matchCount; ++match) {
+        for (std::size_t group = 1; group <= matches_->groupCount; ++group) {
+            kept.text +=
+                SpanText(static_cast<std::int32_t>(match), static_cast<std::int32_t>(group));
+            kept.ends.push_back(kept.text.size());
+        }
+    }
+    groups_ = std::move(kept);
+    // Released, not only emptied.
+    std::string().swap(subject_);
+    std::vector<std::size_t>().swap(matches_->offsets);
 }
 
 std::string RegexMatcher::Replace(std::string_view replacement) const {
-    if (!matches_) {
+    if (!matches_ || groups_) {
         return {};
     }
-    std::u16string replacementUnits = GbkToUtf16(UpToFirstZero(replacement));
-    std::u16string out;
+    const std::string replacementUnits = GbkToUtf8(replacement);
+    std::string out;
     std::size_t copied = 0;
     for (std::size_t match = 1; match <= StoredMatchCount(); ++match) {
         Span whole = *GroupSpan(static_cast<std::int32_t>(match), 0);
@@ -314,13 +362,13 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
         copied = whole.end;
     }
     out.append(subject_, copied);
-    return Utf16ToGbk(out);
+    return Utf8ToGbk(out);
 }
 
-void RegexMatcher::AppendReplacement(std::u16string_view replacement, std::size_t match,
-                                     std::u16string& out) const {
+void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t match,
+                                     std::string& out) const {
     for (std::size_t pos = 0; pos < replacement.size();) {
-        if (replacement[pos] == u'$') {
+        if (replacement[pos] == '$') {
             pos += AppendReference(replacement.substr(pos), match, out);
         } else {
             out.push_back(replacement[pos++]);
@@ -328,23 +376,23 @@ void RegexMatcher::AppendReplacement(std::u16string_view replacement, std::size_
     }
 }
 
-std::size_t RegexMatcher::AppendReference(std::u16string_view reference, std::size_t match,
-                                          std::u16string& out) const {
+std::size_t RegexMatcher::AppendReference(std::string_view reference, std::size_t match,
+                                          std::string& out) const {
     const auto matchNumber = static_cast<std::int32_t>(match);
-    const std::u16string_view subject(subject_);
+    const std::string_view subject(subject_);
     const Span whole = *GroupSpan(matchNumber, 0);
-    const char16_t kind = reference.size() > 1 ? reference[1] : u'\0';
+    const char kind = reference.size() > 1 ? reference[1] : '\0';
     switch (kind) {
-        case u'$':
-            out.push_back(u'$');
+        case '$':
+            out.push_back('$');
             return 2;
-        case u'&':
+        case '&':
             out.append(subject.substr(whole.begin, whole.end - whole.begin));
             return 2;
-        case u'`':
+        case '`':
             out.append(subject.substr(0, whole.begin));
             return 2;
-        case u'\'':
+        case '\'':
             out.append(subject.substr(whole.end));
             return 2;
         default:
@@ -352,12 +400,12 @@ std::size_t RegexMatcher::AppendReference(std::u16string_view reference, std::si
     }
     std::size_t digits = ReferencedGroupDigits(reference.substr(1));
     if (digits == 0) {
-        out.push_back(u'$');
+        out.push_back('$');
         return 1;
     }
     std::size_t group = 0;
-    for (char16_t digit : reference.substr(1, digits)) {
-        group = group * 10 + static_cast<std::size_t>(digit - u'0');
+    for (char digit : reference.substr(1, digits)) {
+        group = group * 10 + static_cast<std::size_t>(digit - '0');
     }
     if (std::optional<Span> span = GroupSpan(matchNumber, static_cast<std::int32_t>(group))) {
         out.append(subject.substr(span->begin, span->end - span->begin));
@@ -365,10 +413,10 @@ std::size_t RegexMatcher::AppendReference(std::u16string_view reference, std::si
     return 1 + digits;
 }
 
-std::size_t RegexMatcher::ReferencedGroupDigits(std::u16string_view digits) const {
+std::size_t RegexMatcher::ReferencedGroupDigits(std::string_view digits) const {
     auto digitAt = [&digits](std::size_t pos) -> std::optional<std::size_t> {
-        if (pos < digits.size() && digits[pos] >= u'0' && digits[pos] <= u'9') {
-            return static_cast<std::size_t>(digits[pos] - u'0');
+        if (pos < digits.size() && digits[pos] >= '0' && digits[pos] <= '9') {
+            return static_cast<std::size_t>(digits[pos] - '0');
         }
         return std::nullopt;
     };

@@ -1,8 +1,8 @@
 #pragma once
 
 // One regular expression run over one subject text, its matches and capture groups read by
-// number. Texts in and out are GBK; matching works on characters (a "." takes a whole Chinese
-// character). The dialect is ECMAScript's, on PCRE2:
+// number. Texts in and out are GBK, the engine sees them in UTF-8, and matching works on
+// characters (a "." takes a whole Chinese character). The dialect is ECMAScript's, on PCRE2:
 // - case is ignored unless asked otherwise; "^" and "$" match at line feeds in multi-line mode
 //   ("^" after a line feed that ends the subject too), and "$" matches only at the very end
 //   otherwise;
@@ -45,9 +45,10 @@ struct RegexOptions {
 
 // How much work one Create may do; tests shorten them. The defaults are the program's, measured
 // with the result pattern on the development machine: a hit takes some 200 steps, one with a
-// name of a thousand characters 2,100, while an attempt given up at 5,000 steps costs 12 us. A
-// megabyte of the worst stretch a page can hold (bare paragraph openings, an attempt every 19
-// bytes) then takes about 0.65 s, and 64 MiB of it end at the time limit, 1.6 s into Create.
+// name of a thousand characters 2,100, while an attempt given up at 5,000 steps costs some 4 us
+// (12 us while the subject was UTF-16). A megabyte of the worst stretch a page can hold (bare
+// paragraph openings, an attempt every 19 bytes) then takes about 0.2 s, and 64 MiB of it end at
+// the time limit, 1.6 s into Create.
 struct RegexLimits {
     std::uint32_t attemptSteps = 5'000;          // per attempt
     std::chrono::milliseconds totalTime{1'500};  // for all attempts of one Create
@@ -72,6 +73,12 @@ class RegexMatcher {
     // The number of capture groups of the pattern; 0 when nothing matched.
     std::int32_t SubmatchCount() const;
 
+    // Keeps the text of every capture group of every match and releases the subject and the
+    // match table: MatchCount, SubmatchCount and SubmatchText answer as before (and faster),
+    // while MatchText and Replace give empty text until the next Create. For a caller that reads
+    // the groups only, so that a large page is not held once more as the subject.
+    void KeepOnlyGroupTexts();
+
     // The subject with each match kept by Create (all of them, or the first when `global` was
     // off) replaced by `replacement`, in which
     //   $1 to $99  the text of that group ($12 is group 12 when the pattern has that many
@@ -90,11 +97,19 @@ class RegexMatcher {
     // A compiled pattern with what a search with it needs (defined with the engine).
     struct Engine;
 
-    // Start and end offsets, in UTF-16 units of the subject, of each match and its groups:
+    // Start and end offsets, in bytes of the subject in UTF-8, of each match and its groups:
     // (groupCount + 1) pairs per match, kUnset for a group that took no part.
     struct MatchTable {
         std::size_t groupCount = 0;
         std::vector<std::size_t> offsets;
+    };
+
+    // The GBK text of each group of each match, one after the other: group g of match m ends
+    // at ends[(m - 1) * groupCount + g - 1] and starts where the one before it ends.
+    struct GroupTexts {
+        std::size_t matchCount = 0;
+        std::string text;
+        std::vector<std::size_t> ends;
     };
 
     struct Span {
@@ -106,18 +121,18 @@ class RegexMatcher {
     std::optional<Span> GroupSpan(std::int32_t match, std::int32_t group) const;
     std::string SpanText(std::int32_t match, std::int32_t group) const;
     std::size_t StoredMatchCount() const;
-    void AppendReplacement(std::u16string_view replacement, std::size_t match,
-                           std::u16string& out) const;
+    void AppendReplacement(std::string_view replacement, std::size_t match, std::string& out) const;
     // Appends what the "$" reference that starts `reference` stands for; returns its length.
-    std::size_t AppendReference(std::u16string_view reference, std::size_t match,
-                                std::u16string& out) const;
+    std::size_t AppendReference(std::string_view reference, std::size_t match,
+                                std::string& out) const;
     // How many of the leading digits name a group of the pattern: 2, 1 or 0.
-    std::size_t ReferencedGroupDigits(std::u16string_view digits) const;
+    std::size_t ReferencedGroupDigits(std::string_view digits) const;
 
     RegexLimits limits_;
     std::string pattern_;
-    std::u16string subject_;
+    std::string subject_;                // in UTF-8
     std::optional<MatchTable> matches_;  // absent before Create and after an invalid pattern
+    std::optional<GroupTexts> groups_;   // present once KeepOnlyGroupTexts has run
     std::unique_ptr<Engine> engine_;     // the pattern compiled last, if it was valid
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The least PCRE2 does for the matches of the result pattern: the reference of the matcher's
-// benchmarks.
+// benchmarks, with the engine the matcher uses (the 8-bit library in UTF mode, over UTF-8).
 
-#define PCRE2_CODE_UNIT_WIDTH 16
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <cstddef>
@@ -16,14 +16,14 @@ namespace varnel::test {
 
 // The least PCRE2 does for the same matches: the result pattern with the matcher's options,
 // JIT-compiled, behind a callout that notes where each attempt starts, the same step limit, and
-// one search per match or given-up attempt over the page already in UTF-16. Matches are counted,
+// one search per match or given-up attempt over the page already in UTF-8. Matches are counted,
 // not kept.
 class BarePcre2 {
   public:
     // `markAttempts`: behind the callout that the matcher's step limit needs; without it, the
     // engine alone.
-    explicit BarePcre2(const std::u16string& pattern, bool markAttempts = true) {
-        const std::u16string marked = markAttempts ? u"(?C)(?:" + pattern + u")" : pattern;
+    explicit BarePcre2(const std::string& pattern, bool markAttempts = true) {
+        const std::string marked = markAttempts ? "(?C)(?:" + pattern + ")" : pattern;
         pcre2_compile_context* compile = pcre2_compile_context_create(nullptr);
         pcre2_set_newline(compile, PCRE2_NEWLINE_LF);
         int error = 0;
@@ -51,7 +51,7 @@ class BarePcre2 {
     BarePcre2(const BarePcre2&) = delete;
     BarePcre2& operator=(const BarePcre2&) = delete;
 
-    int CountMatches(std::u16string_view subject) {
+    int CountMatches(std::string_view subject) {
         int matches = 0;
         for (std::size_t start = 0; start <= subject.size();) {
             const int found =

@@ -39,13 +39,13 @@ bool StartsWithHits(const RegexMatcher& matcher, const std::vector<Hit>& hits) {
     return true;
 }
 
-// The search's matching of the decoded worst page (its conversion to UTF-16 included), next to
+// The search's matching of the decoded worst page (its conversion to UTF-8 included), next to
 // the bare loop over the same page; the two take turns at going first.
 void WorstHostilePageAgainstBarePcre2(benchmark::State& state) {
     const HostileResultPage page = WorstHostilePage();
     const std::string pageText = UrlDecode(page.html, {.fromUtf8 = true});
-    const std::u16string units = GbkToUtf16(pageText);
-    BarePcre2 bare(GbkToUtf16(ResultPattern()));
+    const std::string units = GbkToUtf8(pageText);
+    BarePcre2 bare(GbkToUtf8(ResultPattern()));
     RegexMatcher matcher;
     Clock::duration bareTime{};
     Clock::duration matcherTime{};

@@ -86,14 +86,14 @@ void ResultPatternOverAPage(benchmark::State& state) {
 BENCHMARK(ResultPatternOverAPage)->Unit(benchmark::kMillisecond);
 
 // Parsing a decoded page of Arg hits as the result list does it (the matcher's Create with the
-// program's pattern, its conversion of the page to UTF-16 included, then every group of every
+// program's pattern, its conversion of the page to UTF-8 included, then every group of every
 // hit as GBK text), beside a bare PCRE2-JIT loop that finds the same matches over the page
-// already in UTF-16. The two take turns at going first.
+// already in UTF-8. The two take turns at going first.
 void ParsingAgainstBarePcre2(benchmark::State& state) {
     const auto hits = static_cast<std::int32_t>(state.range(0));
     const std::string page = UrlDecode(ResultPage(MakeHits(hits)), {.fromUtf8 = true});
-    const std::u16string units = GbkToUtf16(page);
-    BarePcre2 bare(GbkToUtf16(ResultPattern()), false);
+    const std::string units = GbkToUtf8(page);
+    BarePcre2 bare(GbkToUtf8(ResultPattern()), false);
     RegexMatcher matcher;
     Clock::duration matcherTime{};
     Clock::duration bareTime{};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <type_traits>
 
 #include "tests/text/test_bytes.h"
 
@@ -258,6 +260,38 @@ TEST(ConvertEncoding, UnknownNamesGiveEmptyResults) {
     EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "NO-SUCH-CHARSET", "UTF-8").empty());
     EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "UTF-8", "NO-SUCH-CHARSET").empty());
     EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "GB2312//IGNORE", "NO-SUCH-CHARSET").empty());
+}
+
+// Pages of many megabytes are measured before they are converted: the result is the same as for
+// each of their pieces.
+TEST(Charset, LargeTextsConvertAsTheirPiecesDo) {
+    const std::string gbkPiece =
+        "ab \xd6\xd0\xf3\x77 \x81\x30 \x80 c\xd6"
+        "d";
+    const std::string utf8Piece = "ab \xe4\xb8\xad\xf0\x9f\x98\x80 e\xcc\x81 \xff x";
+    std::string gbk;
+    std::string utf8;
+    while (gbk.size() < (9u << 20)) {
+        gbk += gbkPiece;
+        utf8 += utf8Piece;
+    }
+    const auto repeated = [](const auto& piece, std::size_t times) {
+        std::remove_cvref_t<decltype(piece)> whole;
+        for (std::size_t i = 0; i < times; ++i) {
+            whole += piece;
+        }
+        return whole;
+    };
+    const std::size_t gbkTimes = gbk.size() / gbkPiece.size();
+    const std::size_t utf8Times = utf8.size() / utf8Piece.size();
+    EXPECT_EQ(GbkToUtf8(gbk), repeated(GbkToUtf8(gbkPiece), gbkTimes));
+    EXPECT_EQ(GbkToUtf16(gbk), repeated(GbkToUtf16(gbkPiece), gbkTimes));
+    EXPECT_EQ(Utf8ToGbk(utf8), repeated(Utf8ToGbk(utf8Piece), utf8Times));
+    EXPECT_EQ(Utf8ToUtf16(utf8), repeated(Utf8ToUtf16(utf8Piece), utf8Times));
+    const std::u16string utf16 = Utf8ToUtf16(utf8);
+    const std::u16string utf16Piece = Utf8ToUtf16(utf8Piece);
+    EXPECT_EQ(Utf16ToGbk(utf16), repeated(Utf16ToGbk(utf16Piece), utf8Times));
+    EXPECT_EQ(Utf16ToUtf8(utf16), repeated(Utf16ToUtf8(utf16Piece), utf8Times));
 }
 
 TEST(ConvertEncoding, GrowsTheOutputForLongExpandingInput) {

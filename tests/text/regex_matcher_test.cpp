@@ -58,6 +58,54 @@ TEST(RegexMatcher, GroupThatTookNoPartIsEmpty) {
     EXPECT_EQ(matcher.SubmatchText(1, 2), "b");
 }
 
+// Every group read back the same once only the group texts are kept, up to the next Create.
+TEST(RegexMatcher, KeepsEveryGroupTextWhenTheSubjectIsReleased) {
+    struct Case {
+        const char* pattern;
+        std::string subject;
+    };
+    const Case cases[] = {
+        {"(\\w+)=(\\d+)", "a=1, bb=22; ccc=333"},
+        {"(a)|(b)", "b a b"},                                  // groups that took no part
+        {"(.)(x?)", Gbk("中文 體育")},                         // whole characters, empty groups
+        {"\\d+", "1 22 333"},                                  // no group at all
+        {"(q)", "nothing here"},                               // no match
+        {"(\xd6)", std::string("\xd6 \x81\x30 \xd6\xd0", 9)},  // broken GBK, as before
+    };
+    for (const Case& c : cases) {
+        RegexMatcher matcher;
+        ASSERT_TRUE(matcher.Create(c.pattern, c.subject)) << c.pattern;
+        const std::int32_t matches = matcher.MatchCount();
+        const std::int32_t groups = matcher.SubmatchCount();
+        std::vector<std::string> before;
+        for (std::int32_t i = -1; i <= matches + 1; ++i) {
+            for (std::int32_t j = -1; j <= groups + 1; ++j) {
+                before.push_back(matcher.SubmatchText(i, j));
+            }
+        }
+        matcher.KeepOnlyGroupTexts();
+        matcher.KeepOnlyGroupTexts();  // a second call changes nothing
+        EXPECT_EQ(matcher.MatchCount(), matches) << c.pattern;
+        EXPECT_EQ(matcher.SubmatchCount(), groups) << c.pattern;
+        std::vector<std::string> after;
+        for (std::int32_t i = -1; i <= matches + 1; ++i) {
+            for (std::int32_t j = -1; j <= groups + 1; ++j) {
+                after.push_back(matcher.SubmatchText(i, j));
+            }
+        }
+        EXPECT_EQ(after, before) << c.pattern;
+        EXPECT_EQ(matcher.MatchText(1), "") << c.pattern;
+        EXPECT_EQ(matcher.Replace("-"), "") << c.pattern;
+        EXPECT_EQ(matcher.GetPattern(), c.pattern);
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("(b)", "abc"));
+    matcher.KeepOnlyGroupTexts();
+    ASSERT_TRUE(matcher.Create("(b)", "abcb"));
+    EXPECT_EQ(matcher.MatchText(2), "b");
+    EXPECT_EQ(matcher.Replace("-"), "a-c-");
+}
+
 TEST(RegexMatcher, SubmatchCountIsZeroWithoutMatches) {
     RegexMatcher matcher;
     EXPECT_TRUE(matcher.Create("(a)(b)", "xyz"));
