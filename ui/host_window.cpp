@@ -75,6 +75,7 @@ void HostWindow::applySkin(const Skin& skin, int captionFlags) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     backgroundCache_ = QImage();
+    paintedBackground_ = QPixmap();
     rebuildCaptionButtons();
     update();
 }
@@ -189,10 +190,30 @@ void HostWindow::paintCaption(QPainter& painter) {
     }
 }
 
-void HostWindow::paintEvent(QPaintEvent*) {
+const QPixmap& HostWindow::paintedBackground() {
+    const qreal ratio = devicePixelRatioF();
+    if (paintedBackground_.size() != size() * ratio ||
+        paintedBackground_.devicePixelRatio() != ratio) {
+        paintedBackground_ = QPixmap(size() * ratio);
+        paintedBackground_.setDevicePixelRatio(ratio);
+        paintedBackground_.fill(Qt::transparent);
+        QPainter painter(&paintedBackground_);
+        paintBackground(painter, rect());
+    }
+    return paintedBackground_;
+}
+
+void HostWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintBackground(painter, rect());
-    paintCaption(painter);
+    // The background is drawn once per size and skin; a repaint copies the part it needs, as
+    // the translucent list asks for its area whenever it paints.
+    const QRect area = event->rect();
+    const qreal ratio = devicePixelRatioF();
+    painter.drawPixmap(area, paintedBackground(),
+                       QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
+    if (area.top() <= kCaptionHeight) {
+        paintCaption(painter);
+    }
 }
 
 void HostWindow::rebuildCaptionButtons() {
@@ -255,6 +276,7 @@ void HostWindow::toggleMaximised() {
 void HostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backgroundCache_ = QImage();
+    paintedBackground_ = QPixmap();
     placeCaptionButtons();
     // Without a window manager, or with one that ignores the size hints, the window system
     // resizes the window itself: it gets its size back once this event is through.

@@ -44,6 +44,9 @@ void Save(QWidget* window, const std::string& name) {
     WaitUntil([] { return false; }, std::chrono::milliseconds(500));
     const char* folder = std::getenv("VARNEL_LOOKS_DIR");
     ASSERT_NE(folder, nullptr) << "VARNEL_LOOKS_DIR names no folder";
+    // Painted whole, as it is when it first shows, whatever parts were repainted since.
+    window->repaint();
+    WaitUntil([] { return false; }, std::chrono::milliseconds(100));
     const QPixmap shot = window->screen()->grabWindow(window->winId());
     ASSERT_TRUE(shot.save(QString::fromStdString(std::string(folder) + "/" + name)));
 }

@@ -65,6 +65,8 @@ class HostWindow : public QWidget {
   private:
     std::int32_t sendMessage(std::uint32_t message);
     void paintBackground(QPainter& painter, const QRect& area);
+    // The whole background as paintBackground draws it, made again after a resize or a new skin.
+    const QPixmap& paintedBackground();
     void paintCaption(QPainter& painter);
     void rebuildCaptionButtons();
     void placeCaptionButtons();
@@ -83,6 +85,7 @@ class HostWindow : public QWidget {
     std::optional<QPoint> dragOffset_;
     std::optional<QSize> keptSize_;
     QImage backgroundCache_;
+    QPixmap paintedBackground_;
 };
 
 // The host window a widget lies in, or nullptr (none, or destroyed).
