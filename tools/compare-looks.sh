@@ -27,7 +27,7 @@ for side in before after; do
 done
 
 different=0
-for picture in main_window_20_rows.png player_frame.png; do
+for picture in main_window_20_rows.png search_window_grid_20_rows.png player_frame.png; do
     if [ ! -f "$out/before/$picture" ] || [ ! -f "$out/after/$picture" ]; then
         echo "looks: $picture missing"
         different=1

@@ -21,6 +21,8 @@
 namespace varnel::ui::detail {
 namespace {
 
+const QColor kGridColour(0x9a, 0xb4, 0xc8, 150);
+
 class GridDelegate : public QStyledItemDelegate {
   public:
     GridDelegate(int gridLines, QObject* parent)
@@ -29,16 +31,15 @@ class GridDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(QColor(0x9a, 0xb4, 0xc8, 150));
+        // Each line as the one-pixel rectangle it covers: the same pixels as a pen would draw,
+        // without a pen's stroking for every cell.
         const QRect cell = option.rect;
         if (gridLines_ & kGridRows) {
-            painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+            painter->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), kGridColour);
         }
         if (gridLines_ & kGridColumns) {
-            painter->drawLine(cell.topRight(), cell.bottomRight());
+            painter->fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), kGridColour);
         }
-        painter->restore();
     }
 
   private:

@@ -1,6 +1,7 @@
 // Not a test of its own: takes screenshots of the windows as the user sees them, from the X
 // display, into the folder named by VARNEL_LOOKS_DIR:
 //   main_window_20_rows.png  the real main window after a search that found 20 hits;
+//   search_window_grid_20_rows.png  the tests' search window, its list with grid lines;
 //   player_frame.png         the player window with its page loaded.
 // tools/compare-looks.sh runs it from two builds under one display and compares the pictures
 // pixel by pixel, so that a change made for speed is seen to change nothing that is painted.
@@ -25,6 +26,8 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/result_page.h"
+#include "tests/support/search_window.h"
+#include "text/url_codec.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
@@ -66,6 +69,20 @@ TEST(Looks, MainWindowWith20Rows) {
         ASSERT_EQ(ui::GetListRowCount(objects.window.resultList), 20);
         Save(window, "main_window_20_rows.png");
     });
+}
+
+// The tests' search window: a plain background and a list with grid lines, which the main window
+// does not draw.
+TEST(Looks, SearchWindowWithGridLines20Rows) {
+    KeepStill();
+    const SearchControls controls = BuildSearchWindow();
+    ui::ShowWindowAnimated(controls.mainWindow, ui::WindowEffect::None);
+    RegexMatcher matcher;
+    ASSERT_EQ(FillResultList(matcher, UrlDecode(ResultPage(MakeHits(20)), {.fromUtf8 = true}),
+                             controls.resultList),
+              20);
+    Save(ui::WindowWidget(controls.mainWindow), "search_window_grid_20_rows.png");
+    ui::RequestWindowClose(controls.mainWindow);
 }
 
 TEST(Looks, PlayerFrame) {
