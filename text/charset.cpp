@@ -115,59 +115,57 @@ To* CopyAscii(std::basic_string_view<From> ascii, To* out) {
     }
 }
 
-// The length of what ConvertCharacters writes, found by converting every character that is not
-// ASCII into a scratch buffer: no character takes more than four units.
+// Converts `in` from `pos` up to `end` (a character that starts before `end` is taken whole) and
+// writes the result from `out`; returns the end of what was written. Runs of ASCII are copied as
+// they are, every other character converted by `convertOne(rest, out)`, which writes it and
+// returns the input units it took.
 template <typename To, typename From, typename ConvertOne>
-std::size_t ConvertedLength(std::basic_string_view<From> in, ConvertOne convertOne) {
-    std::size_t length = 0;
-    for (std::size_t pos = 0; pos < in.size();) {
+To* ConvertRange(std::basic_string_view<From> in, std::size_t& pos, std::size_t end, To* out,
+                 ConvertOne& convertOne) {
+    const std::basic_string_view<From> upToEnd = in.substr(0, end);
+    while (pos < end) {
         if (IsAscii(in[pos])) {
-            const std::size_t asciiEnd = SkipAscii(in, pos);
-            length += asciiEnd - pos;
-            pos = asciiEnd;
-        } else {
-            To scratch[4];
-            To* out = scratch;
-            pos += convertOne(in.substr(pos), out);
-            length += static_cast<std::size_t>(out - scratch);
-        }
-    }
-    return length;
-}
-
-// A conversion whose result may grow past its input measures the result first when the room for
-// the longest result passes the first size, and any conversion does when its input passes the
-// second: the result of a whole page is then held in exactly its size, not in all the room
-// given to it, every byte of which was written and stays resident.
-constexpr std::size_t kMeasuredGrowingConversion = 64 * 1024;
-constexpr std::size_t kMeasuredConversion = 8 * 1024 * 1024;
-
-bool MeasureFirst(std::size_t inputUnits, std::size_t capacity) {
-    return capacity > inputUnits ? capacity > kMeasuredGrowingConversion
-                                 : capacity > kMeasuredConversion;
-}
-
-// The shape of every code-page conversion: runs of ASCII copied as they are, every other
-// character converted by `convertOne(rest, out)`, which writes it and returns the input units
-// it took. `capacity` is the longest result the input can give.
-template <typename To, typename From, typename ConvertOne>
-std::basic_string<To> ConvertCharacters(std::basic_string_view<From> in, std::size_t capacity,
-                                        ConvertOne convertOne) {
-    if (MeasureFirst(in.size(), capacity)) {
-        capacity = ConvertedLength<To>(in, convertOne);
-    }
-    std::basic_string<To> result(capacity, To{});
-    To* out = result.data();
-    for (std::size_t pos = 0; pos < in.size();) {
-        if (IsAscii(in[pos])) {
-            const std::size_t asciiEnd = SkipAscii(in, pos);
+            const std::size_t asciiEnd = SkipAscii(upToEnd, pos);
             out = CopyAscii(in.substr(pos, asciiEnd - pos), out);
             pos = asciiEnd;
         } else {
             pos += convertOne(in.substr(pos), out);
         }
     }
-    result.resize(static_cast<std::size_t>(out - result.data()));
+    return out;
+}
+
+// Past this much room for the longest result, a conversion writes its result piece by piece
+// into room that is reserved, not written: a whole page then takes the memory of its result, not
+// of the longest result it could have had (three times the page), every byte of which would be
+// written and stay resident.
+constexpr std::size_t kPiecewiseConversion = 64 * 1024;
+constexpr std::size_t kPieceUnits = 16 * 1024;  // input units of one piece
+constexpr std::size_t kLongestCharacter = 4;    // input units of one character, at most
+
+// The shape of every code-page conversion; `capacity` is the longest result the input can give.
+template <typename To, typename From, typename ConvertOne>
+std::basic_string<To> ConvertCharacters(std::basic_string_view<From> in, std::size_t capacity,
+                                        ConvertOne convertOne) {
+    std::basic_string<To> result;
+    if (capacity <= kPiecewiseConversion) {
+        result.resize(capacity);
+        std::size_t pos = 0;
+        To* out = ConvertRange(in, pos, in.size(), result.data(), convertOne);
+        result.resize(static_cast<std::size_t>(out - result.data()));
+        return result;
+    }
+    // Output units per input unit, at most.
+    const std::size_t growth = (capacity + in.size() - 1) / in.size();
+    result.reserve(capacity + kLongestCharacter * growth);
+    std::size_t written = 0;
+    for (std::size_t pos = 0; pos < in.size();) {
+        const std::size_t end = std::min(in.size(), pos + kPieceUnits);
+        result.resize(written + (end - pos + kLongestCharacter) * growth);
+        To* const start = result.data() + written;
+        written += static_cast<std::size_t>(ConvertRange(in, pos, end, start, convertOne) - start);
+    }
+    result.resize(written);
     return result;
 }
 
