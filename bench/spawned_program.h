@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -140,6 +142,15 @@ inline void EnsureDisplay(int argc, char** argv) {
     args.push_back(nullptr);
     execvp("xvfb-run", args.data());
     std::exit(127);
+}
+
+// The main of a benchmark program that starts programs on the display.
+inline int RunBenchmarksOnDisplay(int argc, char** argv) {
+    EnsureDisplay(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace varnel::test

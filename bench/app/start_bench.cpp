@@ -113,9 +113,5 @@ BENCHMARK(BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow)
 }  // namespace varnel::test
 
 int main(int argc, char** argv) {
-    varnel::test::EnsureDisplay(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return varnel::test::RunBenchmarksOnDisplay(argc, argv);
 }

@@ -68,9 +68,5 @@ BENCHMARK(BM_PlayerFirstOpening_AgainstMinimalQWebEngineView)
 }  // namespace varnel::test
 
 int main(int argc, char** argv) {
-    varnel::test::EnsureDisplay(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return varnel::test::RunBenchmarksOnDisplay(argc, argv);
 }

@@ -204,6 +204,17 @@ std::vector<QStringList> ReadyMadeRows(const std::string& page) {
     return rows;
 }
 
+// The figures of a benchmark whose program and plain QTreeView took turns, once each per
+// iteration.
+void ReportAgainstPlainTreeView(benchmark::State& state, int rows, Clock::duration program,
+                                Clock::duration reference) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["program_ms"] = Milliseconds(program) / n;
+    state.counters["plain_tree_view_ms"] = Milliseconds(reference) / n;
+    state.counters["ratio"] = Milliseconds(program) / Milliseconds(reference);
+}
+
 // Body arrived (ShowResultPage, as LoadResultPage runs it after the fetch) to the list painted,
 // alternating with the plain QTreeView filled with the same rows and painted.
 void BodyToListPainted(benchmark::State& state, ProgramList list) {
@@ -246,11 +257,7 @@ void BodyToListPainted(benchmark::State& state, ProgramList list) {
             return;
         }
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["rows"] = hits;
-    state.counters["program_ms"] = Milliseconds(program) / n;
-    state.counters["plain_tree_view_ms"] = Milliseconds(reference) / n;
-    state.counters["ratio"] = Milliseconds(program) / Milliseconds(reference);
+    ReportAgainstPlainTreeView(state, hits, program, reference);
 }
 
 void BM_BodyToListPainted_TestsWindow(benchmark::State& state) {
@@ -306,11 +313,7 @@ void FullListRepaint20Rows(benchmark::State& state, ProgramList list) {
         state.SkipWithError("a list does not hold the 20 rows");
         return;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["rows"] = kRows;
-    state.counters["program_ms"] = Milliseconds(program) / n;
-    state.counters["plain_tree_view_ms"] = Milliseconds(reference) / n;
-    state.counters["ratio"] = Milliseconds(program) / Milliseconds(reference);
+    ReportAgainstPlainTreeView(state, kRows, program, reference);
 }
 
 void BM_FullListRepaint20Rows_TestsWindow(benchmark::State& state) {
