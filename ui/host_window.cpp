@@ -75,7 +75,7 @@ void HostWindow::applySkin(const Skin& skin, int captionFlags) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     backgroundCache_ = QImage();
-    paintedBackground_ = QPixmap();
+    paintedSkin_ = QPixmap();
     rebuildCaptionButtons();
     update();
 }
@@ -190,27 +190,32 @@ void HostWindow::paintCaption(QPainter& painter) {
     }
 }
 
-const QPixmap& HostWindow::paintedBackground() {
+const QPixmap& HostWindow::paintedSkin() {
     const qreal ratio = devicePixelRatioF();
-    if (paintedBackground_.size() != size() * ratio ||
-        paintedBackground_.devicePixelRatio() != ratio) {
-        paintedBackground_ = QPixmap(size() * ratio);
-        paintedBackground_.setDevicePixelRatio(ratio);
-        paintedBackground_.fill(Qt::transparent);
-        QPainter painter(&paintedBackground_);
+    if (paintedSkin_.size() != size() * ratio || paintedSkin_.devicePixelRatio() != ratio) {
+        paintedSkin_ = QPixmap(size() * ratio);
+        paintedSkin_.setDevicePixelRatio(ratio);
+        paintedSkin_.fill(Qt::transparent);
+        QPainter painter(&paintedSkin_);
         paintBackground(painter, rect());
     }
-    return paintedBackground_;
+    return paintedSkin_;
 }
 
 void HostWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    // The background is drawn once per size and skin; a repaint copies the part it needs, as
-    // the translucent list asks for its area whenever it paints.
     const QRect area = event->rect();
-    const qreal ratio = devicePixelRatioF();
-    painter.drawPixmap(area, paintedBackground(),
-                       QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
+    if (skin_.isNull()) {
+        // The plain background's gradient comes out a shade apart where a repaint's clip starts
+        // a line, so it is drawn as it always was.
+        paintBackground(painter, rect());
+    } else {
+        // The skin is scaled once per size; a repaint copies the part it needs, as the
+        // translucent list asks for its area whenever it paints.
+        const qreal ratio = devicePixelRatioF();
+        painter.drawPixmap(area, paintedSkin(),
+                           QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
+    }
     if (area.top() <= kCaptionHeight) {
         paintCaption(painter);
     }
@@ -276,7 +281,7 @@ void HostWindow::toggleMaximised() {
 void HostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backgroundCache_ = QImage();
-    paintedBackground_ = QPixmap();
+    paintedSkin_ = QPixmap();
     placeCaptionButtons();
     // Without a window manager, or with one that ignores the size hints, the window system
     // resizes the window itself: it gets its size back once this event is through.

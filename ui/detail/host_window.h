@@ -65,8 +65,8 @@ class HostWindow : public QWidget {
   private:
     std::int32_t sendMessage(std::uint32_t message);
     void paintBackground(QPainter& painter, const QRect& area);
-    // The whole background as paintBackground draws it, made again after a resize or a new skin.
-    const QPixmap& paintedBackground();
+    // The whole skin as paintBackground draws it, made again after a resize or a new skin.
+    const QPixmap& paintedSkin();
     void paintCaption(QPainter& painter);
     void rebuildCaptionButtons();
     void placeCaptionButtons();
@@ -85,7 +85,7 @@ class HostWindow : public QWidget {
     std::optional<QPoint> dragOffset_;
     std::optional<QSize> keptSize_;
     QImage backgroundCache_;
-    QPixmap paintedBackground_;
+    QPixmap paintedSkin_;
 };
 
 // The host window a widget lies in, or nullptr (none, or destroyed).
