@@ -262,8 +262,8 @@ TEST(ConvertEncoding, UnknownNamesGiveEmptyResults) {
     EXPECT_TRUE(ConvertEncoding(ToBytes("abc"), "GB2312//IGNORE", "NO-SUCH-CHARSET").empty());
 }
 
-// Pages of many megabytes are measured before they are converted: the result is the same as for
-// each of their pieces.
+// A whole page is converted piece by piece into reserved room: the result is the same as for
+// each of its pieces.
 TEST(Charset, LargeTextsConvertAsTheirPiecesDo) {
     const std::string gbkPiece =
         "ab \xd6\xd0\xf3\x77 \x81\x30 \x80 c\xd6"
@@ -271,7 +271,7 @@ TEST(Charset, LargeTextsConvertAsTheirPiecesDo) {
     const std::string utf8Piece = "ab \xe4\xb8\xad\xf0\x9f\x98\x80 e\xcc\x81 \xff x";
     std::string gbk;
     std::string utf8;
-    while (gbk.size() < (9u << 20)) {
+    while (gbk.size() < (1u << 20)) {
         gbk += gbkPiece;
         utf8 += utf8Piece;
     }

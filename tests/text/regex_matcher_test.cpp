@@ -66,11 +66,11 @@ TEST(RegexMatcher, KeepsEveryGroupTextWhenTheSubjectIsReleased) {
     };
     const Case cases[] = {
         {"(\\w+)=(\\d+)", "a=1, bb=22; ccc=333"},
-        {"(a)|(b)", "b a b"},                                  // groups that took no part
-        {"(.)(x?)", Gbk("中文 體育")},                         // whole characters, empty groups
-        {"\\d+", "1 22 333"},                                  // no group at all
-        {"(q)", "nothing here"},                               // no match
-        {"(\xd6)", std::string("\xd6 \x81\x30 \xd6\xd0", 9)},  // broken GBK, as before
+        {"(a)|(b)", "b a b"},                  // groups that took no part
+        {"(.)(x?)", Gbk("中文 體育")},         // whole characters, empty groups
+        {"\\d+", "1 22 333"},                  // no group at all
+        {"(q)", "nothing here"},               // no match
+        {"(\xd6)", "\xd6 \x81\x30 \xd6\xd0"},  // broken GBK, as before
     };
     for (const Case& c : cases) {
         RegexMatcher matcher;
