@@ -15,6 +15,7 @@
 #include "ui/detail/effects.h"
 #include "ui/detail/fonts.h"
 #include "ui/detail/input_hold.h"
+#include "ui/detail/list_view.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/skin_painter.h"
 
@@ -77,6 +78,7 @@ void HostWindow::applySkin(const Skin& skin, int captionFlags) {
     backgroundCache_ = QImage();
     paintedSkin_ = QPixmap();
     rebuildCaptionButtons();
+    backgroundChanged();
     update();
 }
 
@@ -204,20 +206,32 @@ const QPixmap& HostWindow::paintedSkin() {
 
 void HostWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect area = event->rect();
+    paintBackgroundUnder(painter, event->rect());
+}
+
+void HostWindow::paintBackgroundUnder(QPainter& painter, const QRect& area) {
     if (skin_.isNull()) {
-        // The plain background's gradient comes out a shade apart where a repaint's clip starts
-        // a line, so it is drawn as it always was.
+        // The plain background's gradient is worked out along each line of the repaint's clip,
+        // and its shades round by where the clip starts the line: it is drawn as it always was,
+        // into the clip, and nothing is drawn ahead over it (a list over it copies no backdrop).
         paintBackground(painter, rect());
     } else {
-        // The skin is scaled once per size; a repaint copies the part it needs, as the
-        // translucent list asks for its area whenever it paints.
+        // The skin is scaled once per size; a repaint copies the part it needs.
         const qreal ratio = devicePixelRatioF();
         painter.drawPixmap(area, paintedSkin(),
                            QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
     }
     if (area.top() <= kCaptionHeight) {
         paintCaption(painter);
+    }
+}
+
+void HostWindow::backgroundChanged() {
+    ++backgroundVersion_;
+    // A list that copies a backdrop is opaque to the widgets' painting: an update of the window
+    // leaves it as it is, so it is told.
+    for (auto* list : findChildren<ListViewWidget*>(Qt::FindDirectChildrenOnly)) {
+        list->backgroundChanged();
     }
 }
 
@@ -282,6 +296,7 @@ void HostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backgroundCache_ = QImage();
     paintedSkin_ = QPixmap();
+    backgroundChanged();
     placeCaptionButtons();
     // Without a window manager, or with one that ignores the size hints, the window system
     // resizes the window itself: it gets its size back once this event is through.
@@ -333,6 +348,7 @@ void HostWindow::closeEvent(QCloseEvent* event) {
 
 void HostWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowTitleChange) {
+        backgroundChanged();
         update(0, 0, width(), kCaptionHeight);
     }
     QWidget::changeEvent(event);

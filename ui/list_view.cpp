@@ -473,6 +473,34 @@ void ListViewWidget::paintEvent(QPaintEvent* event) {
     }
 }
 
+void ListViewWidget::chooseBackdrop() {
+    const bool fits = Backdrop::Fits(*this);
+    if (fits && !backdrop_) {
+        backdrop_.emplace();
+    } else if (!fits) {
+        backdrop_.reset();
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, fits);
+}
+
+void ListViewWidget::backgroundChanged() {
+    chooseBackdrop();
+    update();
+}
+
+bool ListViewWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) {
+        const bool done = QTreeView::event(event);
+        chooseBackdrop();  // the style sheet's background is in place, or the parent is new
+        return done;
+    }
+    if (event->type() == QEvent::Paint && backdrop_) {
+        QPainter painter(this);
+        backdrop_->paint(painter, *this, static_cast<QPaintEvent*>(event)->rect());
+    }
+    return QTreeView::event(event);
+}
+
 void ListViewWidget::makeCurrentRow(int row) {
     const QModelIndex index = model_->index(row - 1, 0);
     setCurrentIndex(index);

@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLinearGradient>
 #include <QMenu>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -738,6 +744,132 @@ TEST_F(ListViewTest, RightClickOpensTheRowMenuForTheRowClicked) {
     ChooseWhenOpen(1);
     ClickAt(View()->viewport(), RowCentre(3), 2);
     EXPECT_EQ(copied, "magnet:?xt=urn:btih:3");
+}
+
+// --- what lies under the list -------------------------------------------------------------------
+
+ByteBuffer PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return ByteBuffer(bytes.begin(), bytes.end());
+}
+
+ByteBuffer ProgramSkin() {
+    QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/res/0.png"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    return ByteBuffer(bytes.begin(), bytes.end());
+}
+
+// A skin of other colours, darker at the bottom right, so that any stale part shows.
+ByteBuffer OtherSkin() {
+    QImage image(460, 310, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, 460, 310);
+    fill.setColorAt(0.0, QColor(0xe8, 0x90, 0x40));
+    fill.setColorAt(1.0, QColor(0x30, 0x10, 0x60));
+    painter.fillRect(image.rect(), fill);
+    return PngBytes(image);
+}
+
+// Two skinned windows alike, each with the same list: one lies directly on its window, and
+// copies what its window and its own translucent background paint under it from a kept
+// picture; the other lies in a bare widget of the same place, and the window paints under it at
+// every paint as the widgets always do. Both must show the same pixels, whatever changes.
+class ListBackdropTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (Side& side : sides_) {
+            side.window = CreateHostWindow({}, "backdrop", 100, 100, 460, 310, Show::Now);
+            ApplyWindowSkin(side.window, ProgramSkin(), kCaptionTitle | kCaptionClose);
+            side.list = CreateListView(side.window, 4, 70, 452, 204, 0);
+            for (const Column& column : kColumns) {
+                AddListColumn(side.list, G(column.caption), column.width);
+            }
+            for (int i = 1; i <= 20; ++i) {
+                AddListRow(side.list, G("电影") + std::to_string(i));
+            }
+        }
+        QWidget* through = View(sides_[1]);
+        container_ = new QWidget(WindowWidget(sides_[1].window));
+        container_->setGeometry(through->geometry());
+        through->setParent(container_);
+        through->move(0, 0);
+        through->show();
+        container_->show();
+        for (const Side& side : sides_) {
+            SelectListRow(side.list, 3);
+            // The focus frame would tell the window that has the focus from the other.
+            View(side)->setFocusPolicy(Qt::NoFocus);
+            View(side)->clearFocus();
+        }
+    }
+    void TearDown() override {
+        for (const Side& side : sides_) {
+            RequestWindowClose(side.window);
+            WaitUntil([&side] { return !IsWindowAlive(side.window); });
+        }
+    }
+
+    struct Side {
+        WindowHandle window;
+        ListView list;
+    };
+    static QTreeView* View(const Side& side) {
+        return qobject_cast<QTreeView*>(ControlWidget(side.list));
+    }
+    // The list's pixels as the screen shows them, after a whole repaint of its window.
+    static QImage Shown(const Side& side) {
+        QWidget* window = WindowWidget(side.window);
+        window->repaint();
+        ProcessEventsFor(50);
+        const QTreeView* view = View(side);
+        const QRect place(view->mapTo(window, QPoint(0, 0)), view->size());
+        return window->screen()
+            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    void ExpectAlike(const char* after) {
+        const QImage kept = Shown(sides_[0]);
+        EXPECT_FALSE(kept.isNull()) << after;
+        EXPECT_EQ(kept, Shown(sides_[1])) << "after " << after;
+    }
+
+    Side sides_[2];
+    QWidget* container_ = nullptr;
+};
+
+TEST_F(ListBackdropTest, TheListShowsWhatLiesUnderItAsItChanges) {
+    ExpectAlike("the first paint");
+    const QImage first = Shown(sides_[0]);
+
+    struct Change {
+        const char* name;
+        std::function<void(const Side&, bool direct)> make;
+    };
+    const Change changes[] = {
+        {"a new skin",
+         [](const Side& side, bool) { ApplyWindowSkin(side.window, OtherSkin(), kCaptionTitle); }},
+        {"a move and a new size",
+         [this](const Side& side, bool direct) {
+             QWidget* moved = direct ? static_cast<QWidget*>(View(side)) : container_;
+             moved->setGeometry(30, 12, 400, 180);  // under the caption too
+             View(side)->resize(direct ? View(side)->size() : QSize(400, 180));
+         }},
+        {"the list disabled", [](const Side& side, bool) { View(side)->setEnabled(false); }},
+        {"the window's title changed",
+         [](const Side& side, bool) { WindowWidget(side.window)->setWindowTitle("other"); }},
+    };
+    for (const Change& change : changes) {
+        change.make(sides_[0], true);
+        change.make(sides_[1], false);
+        ProcessEventsFor(50);
+        ExpectAlike(change.name);
+    }
+    EXPECT_NE(Shown(sides_[0]), first) << "the changes showed nothing";
 }
 
 }  // namespace

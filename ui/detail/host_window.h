@@ -50,6 +50,12 @@ class HostWindow : public QWidget {
     // it, or a caption button.
     bool isFrameArea(const QPoint& position) const;
 
+    // What the window paints itself under `area` (its background, and the caption where `area`
+    // reaches it), as its paint event does for that area.
+    void paintBackgroundUnder(QPainter& painter, const QRect& area);
+    // Grows whenever the window's background changes other than by its size.
+    std::uint64_t backgroundVersion() const { return backgroundVersion_; }
+
     // Mean luminance, 0 to 255, of the painted background under `area`.
     double backgroundLuminance(const QRect& area);
 
@@ -68,6 +74,8 @@ class HostWindow : public QWidget {
     // The whole skin as paintBackground draws it, made again after a resize or a new skin.
     const QPixmap& paintedSkin();
     void paintCaption(QPainter& painter);
+    // The background under the children changed: the lists over it hear of it.
+    void backgroundChanged();
     void rebuildCaptionButtons();
     void placeCaptionButtons();
     void toggleMaximised();
@@ -77,6 +85,7 @@ class HostWindow : public QWidget {
     std::uint32_t id_;
     Skin skin_;
     int captionFlags_ = 0;
+    std::uint64_t backgroundVersion_ = 0;
     MessageHandler handler_;
     WindowEffect closeEffect_ = WindowEffect::None;
     bool askingToClose_ = false;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/detail/backdrop.h"
+
 #include "ui/toolkit.h"
 
 namespace varnel::ui::detail {
@@ -98,6 +100,12 @@ class ListViewWidget : public QTreeView {
     void setEmptyText(const QString& text, bool busy);
     const QString& emptyText() const { return emptyText_; }
 
+    // Whether the list paints over a kept backdrop, nothing being painted under it: decided when
+    // it is polished and again when its window's background changes.
+    void chooseBackdrop();
+    // The window's background changed under the list.
+    void backgroundChanged();
+
     // Where a menu for the current row opens, in the pixels of the view's window.
     QPoint menuPoint() const;
 
@@ -107,6 +115,8 @@ class ListViewWidget : public QTreeView {
     void copyKeyPressed();
 
   protected:
+    // The list's own paint (its frame) starts from the kept backdrop.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -143,6 +153,9 @@ class ListViewWidget : public QTreeView {
     QString emptyText_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
+    // The window's background and the list's translucent one, composed once for the list's
+    // place; absent where the list does not lie directly on a host window.
+    std::optional<Backdrop> backdrop_;
 };
 
 }  // namespace varnel::ui::detail
