@@ -33,10 +33,12 @@ void PaintStyledBackground(QPainter& painter, const QWidget& child) {
 
 }  // namespace
 
-bool Backdrop::Fits(const QWidget& child) {
+std::optional<Backdrop::Use> Backdrop::UseFor(const QWidget& child) {
     const auto* host = qobject_cast<const HostWindow*>(child.parentWidget());
-    return host != nullptr && !host->skin().isNull() &&
-           child.testAttribute(Qt::WA_StyledBackground);
+    if (host == nullptr || !child.testAttribute(Qt::WA_StyledBackground)) {
+        return std::nullopt;
+    }
+    return host->skin().isNull() ? Use::OverWindowBackground : Use::Whole;
 }
 
 Backdrop::Key Backdrop::KeyOf(const QWidget& child) {

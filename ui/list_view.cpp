@@ -474,13 +474,15 @@ void ListViewWidget::paintEvent(QPaintEvent* event) {
 }
 
 void ListViewWidget::chooseBackdrop() {
-    const bool fits = Backdrop::Fits(*this);
-    if (fits && !backdrop_) {
+    const std::optional<Backdrop::Use> use = Backdrop::UseFor(*this);
+    if (use && !backdrop_) {
         backdrop_.emplace();
-    } else if (!fits) {
+    } else if (!use) {
         backdrop_.reset();
     }
-    setAttribute(Qt::WA_OpaquePaintEvent, fits);
+    // Either nothing is painted under the list, or only its own background is left out.
+    setAttribute(Qt::WA_OpaquePaintEvent, use == Backdrop::Use::Whole);
+    setAttribute(Qt::WA_NoSystemBackground, use == Backdrop::Use::OverWindowBackground);
 }
 
 void ListViewWidget::backgroundChanged() {

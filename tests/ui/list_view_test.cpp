@@ -774,16 +774,19 @@ ByteBuffer OtherSkin() {
     return PngBytes(image);
 }
 
-// Two skinned windows alike, each with the same list: one lies directly on its window, and
-// copies what its window and its own translucent background paint under it from a kept
-// picture; the other lies in a bare widget of the same place, and the window paints under it at
-// every paint as the widgets always do. Both must show the same pixels, whatever changes.
-class ListBackdropTest : public testing::Test {
+// Two windows alike, skinned or with the plain background, each with the same list: one lies
+// directly on its window, and copies what its window and its own translucent background paint
+// under it from a kept picture; the other lies in a bare widget of the same place, and the window
+// paints under it at every paint as the widgets always do. Both must show the same pixels,
+// whatever changes.
+class ListBackdropTest : public testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         for (Side& side : sides_) {
             side.window = CreateHostWindow({}, "backdrop", 100, 100, 460, 310, Show::Now);
-            ApplyWindowSkin(side.window, ProgramSkin(), kCaptionTitle | kCaptionClose);
+            if (GetParam()) {
+                ApplyWindowSkin(side.window, ProgramSkin(), kCaptionTitle | kCaptionClose);
+            }
             side.list = CreateListView(side.window, 4, 70, 452, 204, 0);
             for (const Column& column : kColumns) {
                 AddListColumn(side.list, G(column.caption), column.width);
@@ -842,7 +845,7 @@ class ListBackdropTest : public testing::Test {
     QWidget* container_ = nullptr;
 };
 
-TEST_F(ListBackdropTest, TheListShowsWhatLiesUnderItAsItChanges) {
+TEST_P(ListBackdropTest, TheListShowsWhatLiesUnderItAsItChanges) {
     ExpectAlike("the first paint");
     const QImage first = Shown(sides_[0]);
 
@@ -871,6 +874,8 @@ TEST_F(ListBackdropTest, TheListShowsWhatLiesUnderItAsItChanges) {
     }
     EXPECT_NE(Shown(sides_[0]), first) << "the changes showed nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(SkinnedOrPlain, ListBackdropTest, testing::Bool());
 
 }  // namespace
 }  // namespace varnel::test

@@ -21,11 +21,18 @@ namespace varnel::ui::detail {
 
 class Backdrop {
   public:
-    // Whether `child` can be painted over a kept backdrop: it has a styled background and lies
-    // directly on a host window with a skin. (The plain background's gradient rounds by where a
-    // repaint's clip starts a line, so what lies beside the child would change by a shade once
-    // nothing is painted under it.)
-    static bool Fits(const QWidget& child);
+    enum class Use {
+        // The child copies the backdrop whole and nothing is painted under it: over a skin.
+        Whole,
+        // The window still paints its background under the child, and the child copies the
+        // backdrop over it in place of blending its own background: over the plain background,
+        // whose gradient rounds by where a repaint's clip starts a line, so that what lies beside
+        // the child would change by a shade if nothing were painted under it.
+        OverWindowBackground,
+    };
+    // How `child` can be painted over a kept backdrop: it has a styled background and lies
+    // directly on a host window. None otherwise.
+    static std::optional<Use> UseFor(const QWidget& child);
 
     // Paints the backdrop of `child` into `painter` (on `child`) for `area`. Keeps the picture.
     void paint(QPainter& painter, QWidget& child, const QRect& area);
