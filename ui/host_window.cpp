@@ -213,7 +213,7 @@ void HostWindow::paintBackgroundUnder(QPainter& painter, const QRect& area) {
     if (skin_.isNull()) {
         // The plain background's gradient is worked out along each line of the repaint's clip,
         // and its shades round by where the clip starts the line: it is drawn as it always was,
-        // into the clip, and nothing is drawn ahead over it (a list over it copies no backdrop).
+        // into the clip, also under a list (ui/detail/backdrop.h).
         paintBackground(painter, rect());
     } else {
         // The skin is scaled once per size; a repaint copies the part it needs.
