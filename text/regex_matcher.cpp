@@ -60,11 +60,129 @@ std::string SubstituteQuotes(std::string_view pattern) {
     return out;
 }
 
-// The pattern behind a callout that marks the start of every attempt. The group keeps a
-// top-level alternation whole; a pattern that ends inside a quote or a comment of PCRE2's own
-// syntax leaves the group open and does not compile this way.
+// ---- where the attempt-start callout goes
+
+// Characters that stand for themselves wherever they are in a pattern, in every mode the
+// matcher compiles with. Bytes of 0x80 or more belong to UTF-8 characters, which are literal too.
+bool IsPlainLiteral(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+        (c >= 'A' && c <= 'Z')) {
+        return true;
+    }
+    return std::string_view(" \n\t\r!\"%&',-/:;<=>@_`~").find(c) != std::string_view::npos;
+}
+
+bool IsQuantifier(char c) {
+    return c == '?' || c == '*' || c == '+' || c == '{';
+}
+
+// Where the character class that opens at `open` ends (past its "]"); npos when it does not, or
+// when it holds a POSIX class, whose "]" the scan does not follow. An empty class is allowed.
+std::size_t ClassEnd(std::string_view pattern, std::size_t open) {
+    std::size_t pos = open + 1;
+    if (pos < pattern.size() && pattern[pos] == '^') {
+        ++pos;
+    }
+    for (; pos < pattern.size(); ++pos) {
+        if (pattern[pos] == ']') {
+            return pos + 1;
+        }
+        if (pattern[pos] == '\\') {
+            ++pos;
+        } else if (pattern[pos] == '[' && pos + 1 < pattern.size() &&
+                   std::string_view(":.=").find(pattern[pos + 1]) != std::string_view::npos) {
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether a group opening at `open` is one the scan cannot step over by counting parentheses:
+// a comment, a verb or a callout with its own text, or options that turn on the extended syntax.
+bool IsOpaqueGroup(std::string_view group) {
+    if (group.starts_with("(*") || group.starts_with("(?#") || group.starts_with("(?C")) {
+        return true;
+    }
+    if (!group.starts_with("(?")) {
+        return false;
+    }
+    const std::size_t optionsEnd =
+        group.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ^-", 2);
+    return group.substr(2, optionsEnd - 2).find('x') != std::string_view::npos;
+}
+
+// Whether `pattern` is one sequence at its top level, so that "(?:pattern)" is the same
+// pattern: no "|" outside groups and classes. Anything the scan cannot follow counts as no.
+bool IsOneSequence(std::string_view pattern) {
+    int depth = 0;
+    for (std::size_t pos = 0; pos < pattern.size();) {
+        const std::string_view rest = pattern.substr(pos);
+        switch (rest[0]) {
+            case '\\':
+                // A quote or a control character escape takes text the scan does not follow.
+                if (rest.size() < 2 || rest[1] == 'Q' || rest[1] == 'E' || rest[1] == 'c') {
+                    return false;
+                }
+                pos += 2;
+                continue;
+            case '[':
+                pos = ClassEnd(pattern, pos);
+                if (pos == std::string_view::npos) {
+                    return false;
+                }
+                continue;
+            case '(':
+                if (IsOpaqueGroup(rest)) {
+                    return false;
+                }
+                ++depth;
+                break;
+            case ')':
+                if (--depth < 0) {
+                    return false;
+                }
+                break;
+            case '|':
+                if (depth == 0) {
+                    return false;
+                }
+                break;
+            default:
+                break;
+        }
+        ++pos;
+    }
+    return depth == 0;
+}
+
+// How many leading bytes of `pattern` are literal text that can go before the attempt-start
+// callout: plain characters, none of them taken by a quantifier, followed by one sequence.
+// An attempt that fails inside them takes a step a character, so it never passes the limit,
+// and the engine finds such text without a call per attempt. 0 when there is none.
+std::size_t LiteralLead(std::string_view pattern) {
+    std::size_t lead = 0;
+    while (lead < pattern.size() && IsPlainLiteral(pattern[lead])) {
+        ++lead;
+    }
+    if (lead < pattern.size() && IsQuantifier(pattern[lead])) {
+        // The quantifier takes the last character (all of its UTF-8 bytes) with it.
+        do {
+            --lead;
+        } while (lead > 0 && (static_cast<unsigned char>(pattern[lead]) & 0xC0) == 0x80);
+    }
+    return lead > 0 && IsOneSequence(pattern.substr(lead)) ? lead : 0;
+}
+
+// The pattern behind a callout that marks the start of every attempt that gets past the
+// pattern's literal lead. The group keeps a top-level alternation whole; a pattern that ends
+// inside a quote or a comment of PCRE2's own syntax leaves the group open and does not compile
+// this way.
 std::string MarkedAttempts(std::string_view pattern) {
-    return "(?C)(?:" + std::string(pattern) + ")";
+    const std::size_t lead = LiteralLead(pattern);
+    std::string marked(pattern.substr(0, lead));
+    marked.append("(?C)(?:").append(pattern.substr(lead)).push_back(')');
+    return marked;
 }
 
 Code Compile(std::string_view pattern, const RegexOptions& options) {

@@ -255,7 +255,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {"1", "2", "3", "4"}},
         // The search goes on at the very next character, inside what the attempt explored.
         OptionCase{
-            "x(a|aa)*y|a+z", "x"s + std::string(40, 'a') + "z", {}, {std::string(40, 'a') + "z"}}));
+            "x(a|aa)*y|a+z", "x"s + std::string(40, 'a') + "z", {}, {std::string(40, 'a') + "z"}},
+        // Patterns that open with literal text: the attempt given up is the one at that text.
+        OptionCase{
+            "=(a+)+!", "="s + std::string(40, 'a') + " =a! =" + std::string(40, 'a'), {}, {"=a!"}},
+        OptionCase{"\n<p>[\\s|\\S]*?(a+)+!",
+                   "\n<p>"s + std::string(40, 'a') + "\n<p>a!",
+                   {},
+                   {"\n<p>a!"}}));
+
+// The text a pattern opens with is matched before the attempt is watched; these patterns open
+// with such text and must mean what they say all the same, whatever follows it.
+INSTANTIATE_TEST_SUITE_P(
+    LiteralLeads, MatchingRules,
+    ::testing::Values(
+        OptionCase{"ab|cd", "cd ab", {}, {"cd", "ab"}},
+        OptionCase{"ab?c", "ac abc abbc", {}, {"ac", "abc"}},
+        OptionCase{"ab{2}", "ab abb", {}, {"abb"}},
+        OptionCase{"\xd6\xd0+", "\xd6\xd0\xd6\xd0 \xd6\xd0", {}, {"\xd6\xd0\xd6\xd0", "\xd6\xd0"}},
+        OptionCase{"a[]|b", "a b", {}, {"b"}}, OptionCase{"a[|]b|c", "a|b c", {}, {"a|b", "c"}},
+        OptionCase{"a[[:digit:]|]b|c", "a|b a1b c", {}, {"a|b", "a1b", "c"}},
+        OptionCase{"a\\\\|b", "a\\ b", {}, {"a\\", "b"}},
+        OptionCase{"a\\Q|\\Eb|c", "a|b c", {}, {"a|b", "c"}},
+        OptionCase{"a(?x) b | c", "ab c", {}, {"ab", "c"}},
+        OptionCase{"a\\c(|b(c)", "ah bc", {}, {"ah", "bc"}},
+        OptionCase{"a(b|c)d|e", "abd acd e", {}, {"abd", "acd", "e"}},
+        OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}},
+        OptionCase{"x", "axbx", {}, {"x", "x"}}));
 
 TEST(RegexMatcher, LimitsAreSettings) {
     const std::string subject = "a"s + std::string(500, 'x') + "b ab";
@@ -279,6 +305,18 @@ TEST(RegexMatcher, MatchingEndsAtThePageTimeKeepingTheMatchesFoundSoFar) {
     RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
     ASSERT_TRUE(matcher.Create("\\d|(a+)+!", subject));
     EXPECT_EQ(Matches(matcher), (Texts{"1"}));
+}
+
+TEST(RegexMatcher, MatchingEndsAtThePageTimeAfterALiteralLeadToo) {
+    // Every run of 30 letters opens with a space where an attempt takes the whole limit.
+    std::string subject = " a! ";
+    for (int run = 0; run < 400'000; ++run) {
+        subject += std::string(30, 'a') + " ";
+    }
+    subject += "a!";
+    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
+    ASSERT_TRUE(matcher.Create(" (a+)+!", subject));
+    EXPECT_EQ(Matches(matcher), (Texts{" a!"}));
 }
 
 struct ReplaceCase {
