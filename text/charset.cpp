@@ -433,14 +433,71 @@ std::string Utf8ToGbkBytes(std::string_view utf8) {
     });
 }
 
-std::string GbkToUtf8Bytes(std::string_view gbk) {
+// The UTF-8 bytes of every GBK byte pair that is a character, read off GbkTables once: a page's
+// Chinese text then converts at a lookup and a copy a character.
+class GbkPairsInUtf8 {
+  public:
+    static const GbkPairsInUtf8& Get() {
+        static const GbkPairsInUtf8 pairs(GbkTables::Get());
+        return pairs;
+    }
+
+    // Three bytes of UTF-8 and their count in the fourth; nothing for a pair that is no
+    // character, or bytes that are no pair.
+    const std::array<char, 4>* Find(unsigned lead, unsigned trail) const {
+        if (!IsGbkLead(lead) || !IsGbkTrail(trail)) {
+            return nullptr;
+        }
+        const std::array<char, 4>& entry = entries_[Index(lead, trail)];
+        return entry[3] != 0 ? &entry : nullptr;
+    }
+
+  private:
+    static constexpr std::size_t kTrailSpan = 0xFE - 0x40 + 1;
+    static std::size_t Index(unsigned lead, unsigned trail) {
+        return (lead - 0x81) * kTrailSpan + (trail - 0x40);
+    }
+
+    explicit GbkPairsInUtf8(const GbkTables& tables) {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                std::optional<char16_t> unit;
+                if (IsGbkTrail(trail)) {
+                    unit = tables.Decode(lead, trail);
+                }
+                if (unit) {
+                    std::array<char, 4>& entry = entries_[Index(lead, trail)];
+                    entry[3] = static_cast<char>(PutUtf8(*unit, entry.data()) - entry.data());
+                }
+            }
+        }
+    }
+
+    std::array<std::array<char, 4>, (0xFE - 0x81 + 1) * kTrailSpan> entries_{};
+};
+
+// One GBK character as UTF-8. A pair writes four bytes, the last past the character, which
+// the room of three bytes a GBK byte always holds.
+struct GbkCharacterToUtf8 {
     const GbkTables& tables = GbkTables::Get();
-    return ConvertCharacters<char>(gbk, 3 * gbk.size(),
-                                   [&tables](std::string_view rest, char*& out) {
-                                       const GbkCharacter character = DecodeGbk(tables, rest);
-                                       out = PutUtf8(character.unit, out);
-                                       return character.length;
-                                   });
+    const GbkPairsInUtf8& pairs = GbkPairsInUtf8::Get();
+
+    std::size_t operator()(std::string_view rest, char*& out) const {
+        if (rest.size() >= 2) {
+            if (const std::array<char, 4>* utf8 = pairs.Find(Byte(rest[0]), Byte(rest[1]))) {
+                std::memcpy(out, utf8->data(), utf8->size());
+                out += (*utf8)[3];
+                return 2;
+            }
+        }
+        const GbkCharacter character = DecodeGbk(tables, rest);
+        out = PutUtf8(character.unit, out);
+        return character.length;
+    }
+};
+
+std::string GbkToUtf8Bytes(std::string_view gbk) {
+    return ConvertCharacters<char>(gbk, Utf8RoomForGbk(gbk.size()), GbkCharacterToUtf8{});
 }
 
 // ---- composition of a base character and a combining mark, for GBK output
@@ -616,6 +673,12 @@ std::string WideToText(const ByteBuffer& wide, int codePage) {
 
 std::string GbkToUtf8(std::string_view text) {
     return GbkToUtf8Bytes(UpToFirstZero(text));
+}
+
+std::size_t GbkToUtf8Into(std::string_view gbk, char* room) {
+    GbkCharacterToUtf8 convertOne;
+    std::size_t pos = 0;
+    return static_cast<std::size_t>(ConvertRange(gbk, pos, gbk.size(), room, convertOne) - room);
 }
 
 std::string Utf8ToGbk(std::string_view text) {

@@ -17,6 +17,7 @@
 // - a lone surrogate becomes U+FFFD in UTF-8 and "?" in GBK.
 // Code pages other than 0, 936 and 65001 give an empty result.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,14 @@ ByteBuffer TextToWide(std::string_view text, int codePage = kCodePageUtf8);
 std::string WideToText(const ByteBuffer& wide, int codePage = kCodePageAnsi);
 std::string GbkToUtf8(std::string_view text);
 std::string Utf8ToGbk(std::string_view text);
+// How many bytes of UTF-8 `gbkBytes` bytes of GBK may take, at most.
+constexpr std::size_t Utf8RoomForGbk(std::size_t gbkBytes) {
+    return 3 * gbkBytes;
+}
+// GbkToUtf8 of every byte of `gbk`, zeros included, written from `room`, which holds
+// Utf8RoomForGbk(gbk.size()) bytes; returns how many it wrote. For a caller that keeps its room
+// from one text to the next, where a fresh string would be written twice (zeros, then text).
+std::size_t GbkToUtf8Into(std::string_view gbk, char* room);
 // Exactly the UTF-16LE units of the UTF-8 bytes, no terminating unit.
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes);
 ByteBuffer Utf8BytesToGbk(const ByteBuffer& bytes);

@@ -360,11 +360,17 @@ RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
 bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
                           RegexOptions options) {
+    // The table's room too is written over rather than grown afresh.
+    std::vector<std::size_t> offsets;
+    if (matches_) {
+        offsets = std::move(matches_->offsets);
+        offsets.clear();
+    }
     matches_.reset();
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
     groups_.reset();
-    subject_ = GbkToUtf8(subject);
+    AssignSubject(UpToFirstZero(subject));
 
     if (!engine_ || !engine_->CompiledFrom(pattern_, options)) {
         engine_ = Engine::Make(pattern_, options);
@@ -372,11 +378,20 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     if (!engine_) {
         return false;
     }
-    MatchTable table;
-    table.groupCount = engine_->groupCount;
-    engine_->FindAll(subject_, options.global, limits_, table.offsets);
+    MatchTable table{.groupCount = engine_->groupCount, .offsets = std::move(offsets)};
+    engine_->FindAll(SubjectText(), options.global, limits_, table.offsets);
     matches_ = std::move(table);
     return true;
+}
+
+void RegexMatcher::AssignSubject(std::string_view gbk) {
+    const std::size_t room = Utf8RoomForGbk(gbk.size());
+    if (room > subject_.capacity) {
+        // Room that the conversion does not reach is never touched and costs no memory.
+        subject_.room = std::make_unique_for_overwrite<char[]>(room);
+        subject_.capacity = room;
+    }
+    subject_.size = GbkToUtf8Into(gbk, subject_.room.get());
 }
 
 std::size_t RegexMatcher::StoredMatchCount() const {
@@ -414,7 +429,7 @@ std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const
     if (!span) {
         return {};
     }
-    return Utf8ToGbk(std::string_view(subject_).substr(span->begin, span->end - span->begin));
+    return Utf8ToGbk(SubjectText().substr(span->begin, span->end - span->begin));
 }
 
 std::string RegexMatcher::MatchText(std::int32_t match) const {
@@ -462,7 +477,7 @@ void RegexMatcher::KeepOnlyGroupTexts() {
     }
     groups_ = std::move(kept);
     // Released, not only emptied.
-    std::string().swap(subject_);
+    subject_ = Subject{};
     std::vector<std::size_t>().swap(matches_->offsets);
 }
 
@@ -475,11 +490,11 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
     std::size_t copied = 0;
     for (std::size_t match = 1; match <= StoredMatchCount(); ++match) {
         Span whole = *GroupSpan(static_cast<std::int32_t>(match), 0);
-        out.append(subject_, copied, whole.begin - copied);
+        out.append(SubjectText().substr(copied, whole.begin - copied));
         AppendReplacement(replacementUnits, match, out);
         copied = whole.end;
     }
-    out.append(subject_, copied);
+    out.append(SubjectText().substr(copied));
     return Utf8ToGbk(out);
 }
 
@@ -497,7 +512,7 @@ void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t m
 std::size_t RegexMatcher::AppendReference(std::string_view reference, std::size_t match,
                                           std::string& out) const {
     const auto matchNumber = static_cast<std::int32_t>(match);
-    const std::string_view subject(subject_);
+    const std::string_view subject = SubjectText();
     const Span whole = *GroupSpan(matchNumber, 0);
     const char kind = reference.size() > 1 ? reference[1] : '\0';
     switch (kind) {

@@ -128,9 +128,22 @@ class RegexMatcher {
     // How many of the leading digits name a group of the pattern: 2, 1 or 0.
     std::size_t ReferencedGroupDigits(std::string_view digits) const;
 
+    // The subject in UTF-8, in room that the next Create writes over while it is large enough:
+    // a page is then neither zero-filled first nor faulted into fresh memory each time.
+    struct Subject {
+        std::unique_ptr<char[]> room;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
+    };
+
+    std::string_view SubjectText() const {
+        return subject_.room ? std::string_view(subject_.room.get(), subject_.size) : "";
+    }
+    void AssignSubject(std::string_view gbk);
+
     RegexLimits limits_;
     std::string pattern_;
-    std::string subject_;                // in UTF-8
+    Subject subject_;
     std::optional<MatchTable> matches_;  // absent before Create and after an invalid pattern
     std::optional<GroupTexts> groups_;   // present once KeepOnlyGroupTexts has run
     std::unique_ptr<Engine> engine_;     // the pattern compiled last, if it was valid
