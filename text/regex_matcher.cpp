@@ -19,8 +19,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 4 * 1024 * 1024;
-// How many attempts go by between two looks at the clock inside one search.
+// How many attempts go by between two looks at the clock inside one watched search.
 constexpr unsigned kAttemptsPerClockCheck = 64;
+// How many start positions one unwatched search may try: each attempt stays under the step
+// limit, so the search ends in a few milliseconds however the page is built, and the clock is
+// read again.
+constexpr std::size_t kStartsPerUnwatchedSearch = 1024;
 constexpr std::size_t kNoAttempt = static_cast<std::size_t>(-1);
 
 // ECMAScript's rules on top of PCRE2's own (see the header).
@@ -185,13 +189,14 @@ std::string MarkedAttempts(std::string_view pattern) {
     return marked;
 }
 
-Code Compile(std::string_view pattern, const RegexOptions& options) {
+Code Compile(std::string_view pattern, const RegexOptions& options,
+             std::uint32_t extraOptions = 0) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
         return nullptr;
     }
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-    std::uint32_t compileOptions = kCompileOptions;
+    std::uint32_t compileOptions = kCompileOptions | extraOptions;
     if (!options.caseSensitive) {
         compileOptions |= PCRE2_CASELESS;
     }
@@ -252,8 +257,13 @@ struct RegexMatcher::Engine {
     bool caseSensitive = false;
     bool multiline = false;
 
-    Code code;
-    bool marksAttempts = false;  // the code starts every attempt with the watch's callout
+    // The pattern as written, for searches of a bounded stretch of start positions: no callout,
+    // which alone makes the engine's code for the whole pattern slower.
+    Code unwatched;
+    // The pattern behind the watch's callout, for searches after an attempt passed the limit;
+    // the unwatched code where the callout does not compile.
+    Code watched;
+    bool marksAttempts = false;  // `watched` has the callout
     std::size_t groupCount = 0;
     MatchData data;
     MatchContext context;
@@ -272,12 +282,18 @@ struct RegexMatcher::Engine {
 
     // The matches from left to right, without overlap; the first only unless `global`. An
     // attempt past the step limit gives up its start position only; the time limit, no further
-    // match or any other failure ends the list. The subject comes from GbkToUtf8 and is
+    // match or any other failure ends the list. Searches run unwatched until an attempt passes
+    // the limit; that search and all after it run watched, so that a page built to pass it
+    // costs no search twice. The subject comes from GbkToUtf8 and is
     // well-formed UTF-8, so no search checks it: PCRE2 would otherwise read the whole rest of
     // the subject on every call, and even a single check of a large page costs as much as half
     // the matching.
     void FindAll(std::string_view subject, bool global, const RegexLimits& limits,
                  std::vector<std::size_t>& offsets);
+    // One search from `start` for a match that starts at `lastStart` at the latest (PCRE2_UNSET:
+    // anywhere).
+    int Search(const Code& code, std::string_view subject, std::size_t start,
+               std::size_t lastStart);
     // Where the attempt that passed the limit in a search from `searchStart` began. Code without
     // the marker cannot tell, and the search from one character further meets that attempt
     // again until it has passed it: the same matches, at more cost.
@@ -287,7 +303,8 @@ struct RegexMatcher::Engine {
 std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_view text,
                                                                  const RegexOptions& options) {
     const std::string units = GbkToUtf8(text);
-    Code plain = Compile(units, options);  // whether the pattern is valid as written
+    // Whether the pattern is valid as written.
+    Code plain = Compile(units, options, PCRE2_USE_OFFSET_LIMIT);
     if (!plain) {
         return nullptr;
     }
@@ -297,10 +314,14 @@ std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_vie
     engine->multiline = options.multiline;
     Code marked = Compile(MarkedAttempts(units), options);
     engine->marksAttempts = marked != nullptr;
-    engine->code = marked ? std::move(marked) : std::move(plain);
+    engine->unwatched = std::move(plain);
+    engine->watched = std::move(marked);
     // Without JIT support the interpreter runs the same pattern.
-    pcre2_jit_compile(engine->code.get(), PCRE2_JIT_COMPLETE);
-    engine->groupCount = CaptureCount(engine->code.get());
+    pcre2_jit_compile(engine->unwatched.get(), PCRE2_JIT_COMPLETE);
+    if (engine->watched) {
+        pcre2_jit_compile(engine->watched.get(), PCRE2_JIT_COMPLETE);
+    }
+    engine->groupCount = CaptureCount(engine->unwatched.get());
     if (!engine->PrepareSearch()) {
         return nullptr;
     }
@@ -308,7 +329,7 @@ std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_vie
 }
 
 bool RegexMatcher::Engine::PrepareSearch() {
-    data.reset(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    data.reset(pcre2_match_data_create_from_pattern(unwatched.get(), nullptr));
     context.reset(pcre2_match_context_create(nullptr));
     if (!data || !context) {
         return false;
@@ -326,13 +347,25 @@ void RegexMatcher::Engine::FindAll(std::string_view subject, bool global, const 
                                    std::vector<std::size_t>& offsets) {
     pcre2_set_match_limit(context.get(), limits.attemptSteps);
     watch.deadline = Clock::now() + limits.totalTime;
+    bool watching = false;
     for (std::size_t start = 0; start <= subject.size() && Clock::now() < watch.deadline;) {
-        watch.attemptStart = kNoAttempt;
-        int found = pcre2_match(code.get(), Units(subject), subject.size(), start,
-                                PCRE2_NO_UTF_CHECK, data.get(), context.get());
-        if (PassedTheLimit(found)) {
-            start = NextCharacter(subject, GivenUpStart(start));
-            continue;
+        int found = 0;
+        if (!watching) {
+            const std::size_t lastStart = start + kStartsPerUnwatchedSearch;
+            found = Search(unwatched, subject, start, lastStart);
+            if (found == PCRE2_ERROR_NOMATCH && lastStart < subject.size()) {
+                start = NextCharacter(subject, lastStart);
+                continue;
+            }
+            watching = PassedTheLimit(found);
+        }
+        if (watching) {
+            watch.attemptStart = kNoAttempt;
+            found = Search(watched ? watched : unwatched, subject, start, PCRE2_UNSET);
+            if (PassedTheLimit(found)) {
+                start = NextCharacter(subject, GivenUpStart(start));
+                continue;
+            }
         }
         if (found <= 0) {
             return;
@@ -346,6 +379,14 @@ void RegexMatcher::Engine::FindAll(std::string_view subject, bool global, const 
         }
         start = ovector[1] > ovector[0] ? ovector[1] : NextCharacter(subject, ovector[1]);
     }
+}
+
+int RegexMatcher::Engine::Search(const Code& code, std::string_view subject, std::size_t start,
+                                 std::size_t lastStart) {
+    // Code compiled without the offset limit rejects any limit but none.
+    pcre2_set_offset_limit(context.get(), code == unwatched ? lastStart : PCRE2_UNSET);
+    return pcre2_match(code.get(), Units(subject), subject.size(), start, PCRE2_NO_UTF_CHECK,
+                       data.get(), context.get());
 }
 
 std::size_t RegexMatcher::Engine::GivenUpStart(std::size_t searchStart) const {

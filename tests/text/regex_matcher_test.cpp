@@ -283,6 +283,25 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}},
         OptionCase{"x", "axbx", {}, {"x", "x"}}));
 
+// A search looks for a match starting within a stretch of the subject and then goes on after
+// it: a match after long stretches without one, in every position of its bytes against the
+// stretch's end, is found all the same.
+TEST(RegexMatcher, MatchesAfterLongStretchesWithoutOneAreFound) {
+    const std::string hit = "\xd6\xd0x";
+    for (int ascii = 0; ascii < 8; ++ascii) {
+        for (int chinese : {0, 300, 340, 341, 342, 343, 700, 1400}) {
+            std::string subject = hit + std::string(static_cast<std::size_t>(ascii), 'a');
+            for (int c = 0; c < chinese; ++c) {
+                subject += "\xce\xc4";
+            }
+            subject += hit;
+            RegexMatcher matcher;
+            ASSERT_TRUE(matcher.Create(hit, subject));
+            EXPECT_EQ(Matches(matcher), (Texts{hit, hit})) << ascii << " " << chinese;
+        }
+    }
+}
+
 TEST(RegexMatcher, LimitsAreSettings) {
     const std::string subject = "a"s + std::string(500, 'x') + "b ab";
     RegexMatcher matcher;
