@@ -115,6 +115,31 @@ To* CopyAscii(std::basic_string_view<From> ascii, To* out) {
     }
 }
 
+// The ASCII run at `pos` of a byte text copied to `out` a word at a time, `pos` moved past it.
+// The word that holds the run's end is written whole: the bytes after the run are written over
+// next, and a conversion's room, at least a byte for every byte of input, always holds them.
+char* CopyAsciiRun(std::string_view in, std::size_t& pos, std::size_t end, char* out) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    for (std::uint64_t word; pos + sizeof word <= end;) {
+        std::memcpy(&word, in.data() + pos, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        if (const std::uint64_t high = word & kHighBits; high != 0) {
+            const auto ascii = static_cast<std::size_t>((std::endian::native == std::endian::little
+                                                             ? std::countr_zero(high)
+                                                             : std::countl_zero(high)) /
+                                                        8);
+            pos += ascii;
+            return out + ascii;
+        }
+        pos += sizeof word;
+        out += sizeof word;
+    }
+    while (pos < end && IsAscii(in[pos])) {
+        *out++ = in[pos++];
+    }
+    return out;
+}
+
 // Converts `in` from `pos` up to `end` (a character that starts before `end` is taken whole) and
 // writes the result from `out`; returns the end of what was written. Runs of ASCII are copied as
 // they are, every other character converted by `convertOne(rest, out)`, which writes it and
@@ -124,6 +149,12 @@ To* ConvertRange(std::basic_string_view<From> in, std::size_t& pos, std::size_t 
                  ConvertOne& convertOne) {
     const std::basic_string_view<From> upToEnd = in.substr(0, end);
     while (pos < end) {
+        if constexpr (std::is_same_v<From, char> && std::is_same_v<To, char>) {
+            if (IsAscii(in[pos])) {
+                out = CopyAsciiRun(in, pos, end, out);
+                continue;
+            }
+        }
         if (IsAscii(in[pos])) {
             const std::size_t asciiEnd = SkipAscii(upToEnd, pos);
             out = CopyAscii(in.substr(pos, asciiEnd - pos), out);

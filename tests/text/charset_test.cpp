@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -264,6 +265,49 @@ TEST(ConvertEncoding, UnknownNamesGiveEmptyResults) {
 
 // A whole page is converted piece by piece into reserved room: the result is the same as for
 // each of its pieces.
+// Runs of ASCII are copied a word at a time; whatever surrounds a run, of whatever length, the
+// text converts as its pieces do. The room GbkToUtf8Into is given is exactly what it asks for,
+// so that a write past it shows under the address sanitizer.
+TEST(Charset, AsciiRunsOfEveryLengthConvertAsTheirPiecesDo) {
+    const std::string gbkEnds[] = {"", "\xd6\xd0", "\x81\x22", "\x81 ", "\xff"};
+    const std::string utf8Ends[] = {"", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xe4\xb8", "\xff"};
+    // Enough text after the run that its end falls inside a word read whole.
+    const std::string kGbkTail = "\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0";
+    const std::string kUtf8Tail = "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad";
+    for (std::size_t length = 0; length <= 19; ++length) {
+        // Digits, which no GBK lead byte takes as its trail byte.
+        std::string run;
+        for (std::size_t i = 0; i < length; ++i) {
+            run += static_cast<char>('0' + i % 10);
+        }
+        for (const std::string& before : gbkEnds) {
+            for (const std::string& after : gbkEnds) {
+                const std::string gbk = before + run + after + kGbkTail;
+                const std::string expected =
+                    GbkToUtf8(before) + run + GbkToUtf8(after) + GbkToUtf8(kGbkTail);
+                EXPECT_EQ(ToHex(GbkToUtf8(gbk)), ToHex(expected)) << length;
+                const auto room = std::make_unique<char[]>(Utf8RoomForGbk(gbk.size()));
+                const std::size_t written = GbkToUtf8Into(gbk, room.get());
+                EXPECT_EQ(ToHex(std::string(room.get(), written)), ToHex(expected)) << length;
+            }
+        }
+        for (const std::string& before : utf8Ends) {
+            for (const std::string& after : utf8Ends) {
+                EXPECT_EQ(ToHex(Utf8ToGbk(before + run + after + kUtf8Tail)),
+                          ToHex(Utf8ToGbk(before) + run + Utf8ToGbk(after) + Utf8ToGbk(kUtf8Tail)))
+                    << length;
+            }
+        }
+    }
+}
+
+TEST(Charset, GbkToUtf8IntoConvertsZerosToo) {
+    const std::string gbk("a\0\xd6\xd0\0b", 6);
+    const auto room = std::make_unique<char[]>(Utf8RoomForGbk(gbk.size()));
+    const std::size_t written = GbkToUtf8Into(gbk, room.get());
+    EXPECT_EQ(std::string(room.get(), written), std::string("a\0\xe4\xb8\xad\0b", 7));
+}
+
 TEST(Charset, LargeTextsConvertAsTheirPiecesDo) {
     const std::string gbkPiece =
         "ab \xd6\xd0\xf3\x77 \x81\x30 \x80 c\xd6"
