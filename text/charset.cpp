@@ -171,6 +171,8 @@ To* ConvertRange(std::basic_string_view<From> in, std::size_t& pos, std::size_t 
 // of the longest result it could have had (three times the page), every byte of which would be
 // written and stay resident.
 constexpr std::size_t kPiecewiseConversion = 64 * 1024;
+// Up to this much room for the longest result, a conversion writes its result on the stack.
+constexpr std::size_t kSmallConversion = 512;
 constexpr std::size_t kPieceUnits = 16 * 1024;  // input units of one piece
 constexpr std::size_t kLongestCharacter = 4;    // input units of one character, at most
 
@@ -178,6 +180,14 @@ constexpr std::size_t kLongestCharacter = 4;    // input units of one character,
 template <typename To, typename From, typename ConvertOne>
 std::basic_string<To> ConvertCharacters(std::basic_string_view<From> in, std::size_t capacity,
                                         ConvertOne convertOne) {
+    if (capacity <= kSmallConversion) {
+        // Written on the stack and copied once: a short text is neither zero-filled first nor
+        // shortened after.
+        std::array<To, kSmallConversion> room;
+        std::size_t pos = 0;
+        const To* end = ConvertRange(in, pos, in.size(), room.data(), convertOne);
+        return std::basic_string<To>(room.data(), static_cast<std::size_t>(end - room.data()));
+    }
     std::basic_string<To> result;
     if (capacity <= kPiecewiseConversion) {
         result.resize(capacity);
