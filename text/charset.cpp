@@ -474,8 +474,8 @@ std::string Utf8ToGbkBytes(std::string_view utf8) {
     });
 }
 
-// The UTF-8 bytes of every GBK byte pair that is a character, read off GbkTables once: a page's
-// Chinese text then converts at a lookup and a copy a character.
+// The UTF-8 bytes of every GBK byte pair that is a character, read off GbkTables once and kept
+// by the pair's two bytes: a page's Chinese text then converts at a lookup and a copy a character.
 class GbkPairsInUtf8 {
   public:
     static const GbkPairsInUtf8& Get() {
@@ -484,20 +484,14 @@ class GbkPairsInUtf8 {
     }
 
     // Three bytes of UTF-8 and their count in the fourth; nothing for a pair that is no
-    // character, or bytes that are no pair.
+    // character, or bytes that are no pair. `lead` is 0x80 or more.
     const std::array<char, 4>* Find(unsigned lead, unsigned trail) const {
-        if (!IsGbkLead(lead) || !IsGbkTrail(trail)) {
-            return nullptr;
-        }
         const std::array<char, 4>& entry = entries_[Index(lead, trail)];
         return entry[3] != 0 ? &entry : nullptr;
     }
 
   private:
-    static constexpr std::size_t kTrailSpan = 0xFE - 0x40 + 1;
-    static std::size_t Index(unsigned lead, unsigned trail) {
-        return (lead - 0x81) * kTrailSpan + (trail - 0x40);
-    }
+    static std::size_t Index(unsigned lead, unsigned trail) { return (lead - 0x80) << 8 | trail; }
 
     explicit GbkPairsInUtf8(const GbkTables& tables) {
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -514,7 +508,7 @@ class GbkPairsInUtf8 {
         }
     }
 
-    std::array<std::array<char, 4>, (0xFE - 0x81 + 1) * kTrailSpan> entries_{};
+    std::array<std::array<char, 4>, 0x80 * 0x100> entries_{};
 };
 
 // One GBK character as UTF-8. A pair writes four bytes, the last past the character, which
