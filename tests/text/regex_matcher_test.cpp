@@ -313,30 +313,36 @@ TEST(RegexMatcher, LimitsAreSettings) {
     EXPECT_EQ(Matches(shortAttempts), (Texts{"ab"})) << "the long match passes 100 steps";
 }
 
-TEST(RegexMatcher, MatchingEndsAtThePageTimeKeepingTheMatchesFoundSoFar) {
-    // Every run of 30 letters holds a dozen positions that each take the whole attempt limit:
-    // the full subject would take minutes.
-    std::string subject = "1 ";
-    for (int run = 0; run < 200'000; ++run) {
+struct TimeLimitCase {
+    const char* pattern;
+    const char* head;  // then runs of 30 letters, each followed by a space
+    int runs;
+    const char* tail;
+    Texts matches;
+};
+
+class PageTime : public ::testing::TestWithParam<TimeLimitCase> {};
+
+TEST_P(PageTime, MatchingEndsAtThePageTimeKeepingTheMatchesFoundSoFar) {
+    const TimeLimitCase& c = GetParam();
+    std::string subject = c.head;
+    for (int run = 0; run < c.runs; ++run) {
         subject += std::string(30, 'a') + " ";
     }
-    subject += "3";
+    subject += c.tail;
     RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
-    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", subject));
-    EXPECT_EQ(Matches(matcher), (Texts{"1"}));
+    ASSERT_TRUE(matcher.Create(c.pattern, subject));
+    EXPECT_EQ(Matches(matcher), c.matches) << c.pattern;
 }
 
-TEST(RegexMatcher, MatchingEndsAtThePageTimeAfterALiteralLeadToo) {
-    // Every run of 30 letters opens with a space where an attempt takes the whole limit.
-    std::string subject = " a! ";
-    for (int run = 0; run < 400'000; ++run) {
-        subject += std::string(30, 'a') + " ";
-    }
-    subject += "a!";
-    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
-    ASSERT_TRUE(matcher.Create(" (a+)+!", subject));
-    EXPECT_EQ(Matches(matcher), (Texts{" a!"}));
-}
+INSTANTIATE_TEST_SUITE_P(Runs, PageTime,
+                         ::testing::Values(
+                             // Every run holds a dozen positions that each take the whole attempt
+                             // limit: the full subject would take minutes.
+                             TimeLimitCase{"\\d|(a+)+!", "1 ", 200'000, "3", {"1"}},
+                             // Every run opens with a space where an attempt, past the literal
+                             // lead, takes the whole limit.
+                             TimeLimitCase{" (a+)+!", " a! ", 400'000, "a!", {" a!"}}));
 
 struct ReplaceCase {
     const char* pattern;
