@@ -169,7 +169,7 @@ std::size_t LiteralLead(std::string_view pattern) {
     while (lead < pattern.size() && IsPlainLiteral(pattern[lead])) {
         ++lead;
     }
-    if (lead < pattern.size() && IsQuantifier(pattern[lead])) {
+    if (lead > 0 && lead < pattern.size() && IsQuantifier(pattern[lead])) {
         // The quantifier takes the last character (all of its UTF-8 bytes) with it.
         do {
             --lead;

@@ -281,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"a\\c(|b(c)", "ah bc", {}, {"ah", "bc"}},
         OptionCase{"a(b|c)d|e", "abd acd e", {}, {"abd", "acd", "e"}},
         OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}},
-        OptionCase{"x", "axbx", {}, {"x", "x"}}));
+        OptionCase{"x", "axbx", {}, {"x", "x"}},
+        // No literal lead at all, a brace that is no quantifier first.
+        OptionCase{"{a", "x{a", {}, {"{a"}}));
 
 // A search looks for a match starting within a stretch of the subject and then goes on after
 // it: a match after long stretches without one, in every position of its bytes against the
