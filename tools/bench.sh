@@ -101,7 +101,9 @@ def per_hit_growth(entry):
 
 
 # figure, benchmark (program/name, a regular expression), measure, unit, goal, "<=" or ">=";
-# a figure without a goal is shown for information.
+# a figure without a goal is shown for information. The goals of the list's painting are the
+# program's list; the tests' search window is shown beside it because it looks different (grid
+# lines in every cell, a 740 x 420 list whose taller rows bring a vertical scroll bar).
 GOALS = [
     ("UrlDecode fromUtf8, 1 MB page", r"text_bench/UrlDecodeUtf8Page\b", mb_per_s, "MB/s", 300, ">="),
     ("matcher Create + all groups, 2,500 hits (for scale)", r"text_bench/ResultPatternOverAPage\b", time_ms, "ms", None, None),
@@ -115,11 +117,11 @@ GOALS = [
     ("cookie spray: bare libcurl, 100 requests (for scale)", r"net_hostile_bench/CookieSprayOf1000Requests\b", counter("bare_curl_100_ms"), "ms", None, None),
     ("endless body: peak resident above the start / body cap", r"net_hostile_bench/EndlessBodyPeakMemory\b", counter("peak_per_cap"), "x", 2, "<="),
     ("full repaint of the list, 20 rows, main window's list / plain QTreeView", r"paint_bench/BM_FullListRepaint20Rows_SkinnedMainWindowList\b", counter("ratio"), "x", 1.2, "<="),
-    ("full repaint of the list, 20 rows, tests' window / plain QTreeView", r"paint_bench/BM_FullListRepaint20Rows_TestsWindow\b", counter("ratio"), "x", 1.2, "<="),
+    ("full repaint of the list, 20 rows, tests' window / plain QTreeView (for comparison)", r"paint_bench/BM_FullListRepaint20Rows_TestsWindow\b", counter("ratio"), "x", None, None),
     ("body to list painted / plain QTreeView filled, 20 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/20\b", counter("ratio"), "x", 1.3, "<="),
     ("body to list painted / plain QTreeView filled, 2,500 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/2500\b", counter("ratio"), "x", 1.5, "<="),
-    ("body to list painted / plain QTreeView filled, 20 hits, tests' window", r"paint_bench/BM_BodyToListPainted_TestsWindow/20\b", counter("ratio"), "x", 1.3, "<="),
-    ("body to list painted / plain QTreeView filled, 2,500 hits, tests' window", r"paint_bench/BM_BodyToListPainted_TestsWindow/2500\b", counter("ratio"), "x", 1.5, "<="),
+    ("body to list painted / plain QTreeView filled, 20 hits, tests' window (for comparison)", r"paint_bench/BM_BodyToListPainted_TestsWindow/20\b", counter("ratio"), "x", None, None),
+    ("body to list painted / plain QTreeView filled, 2,500 hits, tests' window (for comparison)", r"paint_bench/BM_BodyToListPainted_TestsWindow/2500\b", counter("ratio"), "x", None, None),
     ("body to list painted, 20 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/20\b", counter("program_ms"), "ms", None, None),
     ("body to list painted, 2,500 hits, main window's list", r"paint_bench/BM_BodyToListPainted_SkinnedMainWindowList/2500\b", counter("program_ms"), "ms", None, None),
     ("page fetch from loopback, 20 hits (beside it)", r"search_bench/BM_LoopbackPageLoad/20\b", counter("fetch_ms"), "ms", None, None),
