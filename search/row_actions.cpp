@@ -46,15 +46,21 @@ std::vector<std::string> SelectedMagnetUris(const SearchControls& controls) {
     return uris;
 }
 
+// The items as the selection stands when the menu opens, however it was opened.
+void UpdateRowMenuItems(const SearchControls& controls) {
+    ui::SetMenuItemDisabled(controls.rowMenu, kOpenInClientItem,
+                            SelectedMagnetUris(controls).empty());
+}
+
 }  // namespace
 
 void ShowRowMenu(const SearchControls& controls) {
-    ui::SetMenuItemDisabled(controls.rowMenu, kOpenInClientItem,
-                            SelectedMagnetUris(controls).empty());
+    UpdateRowMenuItems(controls);
     ui::ShowPopupMenu(controls.rowMenu, controls.mainWindow);
 }
 
 void ShowRowMenuAtCurrentRow(const SearchControls& controls) {
+    UpdateRowMenuItems(controls);
     const ui::WindowPoint at = ui::GetListMenuPoint(controls.resultList);
     ui::ShowPopupMenu(controls.rowMenu, controls.mainWindow, at.x, at.y);
 }

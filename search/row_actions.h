@@ -14,7 +14,8 @@ inline constexpr int kOpenInClientItem = 3;
 // The result list's right-click: the row menu at the mouse cursor, owned by the main window.
 // "用下载工具打开" is disabled while no selected row holds a magnet link.
 void ShowRowMenu(const SearchControls& controls);
-// The Menu key or Shift+F10 in the result list: the row menu at the list's current row.
+// The Menu key or Shift+F10 in the result list: the row menu at the list's current row, its
+// items as for the right-click.
 void ShowRowMenuAtCurrentRow(const SearchControls& controls);
 // "在线播放视频": the selected row's magnet link and name go to `selection`, then the player opens
 // and runs until it is closed. With no row selected both texts are empty.

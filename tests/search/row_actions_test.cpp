@@ -132,16 +132,17 @@ TEST_F(RowActionsTest, RowMenuOpensOverTheMainWindowAndRunsTheChosenCommand) {
     EXPECT_EQ(ClipboardText(), hits_[1].href);
 }
 
-// Opens the row menu as the right-click does and closes it again at once; whether its third item,
-// "用下载工具打开", was disabled.
-bool OpenInClientDisabled(const SearchControls& controls) {
+// Opens the row menu with `show` (the right-click's or the menu key's way) and closes it again at
+// once; whether its third item, "用下载工具打开", was disabled.
+bool OpenInClientDisabled(const SearchControls& controls,
+                          void (*show)(const SearchControls&) = ShowRowMenu) {
     QObject guard;
     QTimer::singleShot(0, &guard, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
     });
-    ShowRowMenu(controls);
+    show(controls);
     return ui::IsMenuItemDisabled(controls.rowMenu, kOpenInClientItem);
 }
 
@@ -160,6 +161,13 @@ TEST_F(RowActionsTest, OpenInClientIsDisabledWhileNoSelectedRowHoldsAMagnetLink)
     EXPECT_TRUE(OpenInClientDisabled(controls_)) << "a link of another scheme";
     EXPECT_FALSE(ui::IsMenuItemDisabled(controls_.rowMenu, 1));
     EXPECT_FALSE(ui::IsMenuItemDisabled(controls_.rowMenu, 2));
+
+    // The menu key's way judges the selection of its own moment, not the last right-click's.
+    ui::SelectListRow(controls_.resultList, 2);
+    EXPECT_FALSE(OpenInClientDisabled(controls_, ShowRowMenuAtCurrentRow)) << "a magnet link";
+    ui::SelectListRow(controls_.resultList, 3);
+    EXPECT_TRUE(OpenInClientDisabled(controls_, ShowRowMenuAtCurrentRow))
+        << "a link of another scheme, from the menu key";
 }
 
 // The only test of this program that asks the desktop for a handler: the desktop's rules are read
