@@ -156,11 +156,11 @@ void AppendData(std::string& uri, std::string_view utf8) {
 std::size_t AppendNext(std::string& uri, std::string_view rest, bool entitySeparators) {
     if (rest.front() == '&') {
         if (const std::optional<Entity> entity = EntityAt(rest)) {
-            std::string character;
-            AppendUtf8(character, entity->character);
-            if (character == "&") {
+            if (entity->character == U'&') {
                 uri += '&';
             } else {
+                std::string character;
+                AppendUtf8(character, entity->character);
                 AppendData(uri, character);
             }
             return entity->length;
