@@ -3,10 +3,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
 
+#include "text/byte_search_check.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -26,9 +28,13 @@ constexpr unsigned kAttemptsPerClockCheck = 64;
 // read again.
 constexpr std::size_t kStartsPerUnwatchedSearch = 1024;
 constexpr std::size_t kNoAttempt = static_cast<std::size_t>(-1);
+// How many start positions the searches since the clock was last read may have tried before it
+// is read again: between two reads the engine does at most about two unwatched searches' work,
+// while a page of many matches close together does not read the clock for each of them.
+constexpr std::size_t kStartsPerClockRead = kStartsPerUnwatchedSearch;
 
-// ECMAScript's rules on top of PCRE2's own (see the header).
-constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+// ECMAScript's rules on top of PCRE2's own (see the header), in both forms of the subject.
+constexpr std::uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                                           PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
                                           PCRE2_ALT_CIRCUMFLEX;
 
@@ -189,8 +195,8 @@ std::string MarkedAttempts(std::string_view pattern) {
     return marked;
 }
 
-Code Compile(std::string_view pattern, const RegexOptions& options,
-             std::uint32_t extraOptions = 0) {
+// `extraOptions` hold PCRE2_UTF for a search over UTF-8, and none for one over GBK bytes.
+Code Compile(std::string_view pattern, const RegexOptions& options, std::uint32_t extraOptions) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
         return nullptr;
@@ -223,6 +229,26 @@ std::size_t CaptureCount(const pcre2_code* code) {
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
     return count;
 }
+
+// The time limit of one Create, read off the clock only once the searches since the last read
+// may have tried kStartsPerClockRead start positions.
+class PageClock {
+  public:
+    explicit PageClock(Clock::time_point deadline) : deadline_(deadline) {}
+
+    void Tried(std::size_t starts) { untilRead_ = starts < untilRead_ ? untilRead_ - starts : 0; }
+    bool TimeIsUp() {
+        if (untilRead_ > 0) {
+            return false;
+        }
+        untilRead_ = kStartsPerClockRead;
+        return Clock::now() >= deadline_;
+    }
+
+  private:
+    Clock::time_point deadline_;
+    std::size_t untilRead_ = 0;
+};
 
 // The attempt under way and the time left, kept by the callout at the start of every attempt.
 struct AttemptWatch {
@@ -264,6 +290,9 @@ struct RegexMatcher::Engine {
     // the unwatched code where the callout does not compile.
     Code watched;
     bool marksAttempts = false;  // `watched` has the callout
+    // The pattern for the GBK bytes of the subject, where it finds the same matches there
+    // (SearchesAlikeInGbkBytes); unwatched, like `unwatched`.
+    Code bytes;
     std::size_t groupCount = 0;
     MatchData data;
     MatchContext context;
@@ -280,20 +309,35 @@ struct RegexMatcher::Engine {
     // The match data, limits and JIT stack for the compiled code; false without memory.
     bool PrepareSearch();
 
-    // The matches from left to right, without overlap; the first only unless `global`. An
-    // attempt past the step limit gives up its start position only; the time limit, no further
-    // match or any other failure ends the list. Searches run unwatched until an attempt passes
-    // the limit; that search and all after it run watched, so that a page built to pass it
-    // costs no search twice. The subject comes from GbkToUtf8 and is
+    // The matches over the subject in UTF-8, from left to right, without overlap; the first
+    // only unless `global`. An attempt past the step limit gives up its start position only; the
+    // time limit, no further match or any other failure ends the list. Searches run unwatched
+    // until an attempt passes the limit; that search and all after it run watched, so that a
+    // page built to pass it costs no search twice. The subject comes from GbkToUtf8 and is
     // well-formed UTF-8, so no search checks it: PCRE2 would otherwise read the whole rest of
     // the subject on every call, and even a single check of a large page costs as much as half
     // the matching.
-    void FindAll(std::string_view subject, bool global, const RegexLimits& limits,
-                 std::vector<std::size_t>& offsets);
+    void FindAll(std::string_view subject, bool global, std::uint32_t attemptSteps,
+                 Clock::time_point deadline, std::vector<size_t>& offsets);
+
+    enum class ByteSearch {
+        kDone,     // every match found
+        kTimeUp,   // the matches up to the time limit found, as the UTF-8 way finds them first
+        kGivenUp,  // an attempt passed the step limit, or the engine failed: the list is no good
+    };
+    // The same matches over the GBK bytes of the subject with the `bytes` code, as long as no
+    // attempt passes the step limit. There a character of two bytes takes two steps where it
+    // takes one over UTF-8, so an attempt can pass the limit here and not there; the UTF-8 way
+    // alone then tells which start positions it gives up.
+    ByteSearch FindAllInBytes(std::string_view subject, bool global, std::uint32_t attemptSteps,
+                              Clock::time_point deadline, std::vector<size_t>& offsets);
+
     // One search from `start` for a match that starts at `lastStart` at the latest (PCRE2_UNSET:
     // anywhere).
     int Search(const Code& code, std::string_view subject, std::size_t start,
                std::size_t lastStart);
+    // Adds the offsets of the match that the last search found.
+    void AppendMatch(int found, std::vector<std::size_t>& offsets) const;
     // Where the attempt that passed the limit in a search from `searchStart` began. Code without
     // the marker cannot tell, and the search from one character further meets that attempt
     // again until it has passed it: the same matches, at more cost.
@@ -304,7 +348,7 @@ std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_vie
                                                                  const RegexOptions& options) {
     const std::string units = GbkToUtf8(text);
     // Whether the pattern is valid as written.
-    Code plain = Compile(units, options, PCRE2_USE_OFFSET_LIMIT);
+    Code plain = Compile(units, options, PCRE2_UTF | PCRE2_USE_OFFSET_LIMIT);
     if (!plain) {
         return nullptr;
     }
@@ -312,14 +356,18 @@ std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_vie
     engine->pattern = text;
     engine->caseSensitive = options.caseSensitive;
     engine->multiline = options.multiline;
-    Code marked = Compile(MarkedAttempts(units), options);
+    Code marked = Compile(MarkedAttempts(units), options, PCRE2_UTF);
     engine->marksAttempts = marked != nullptr;
     engine->unwatched = std::move(plain);
     engine->watched = std::move(marked);
+    if (SearchesAlikeInGbkBytes(text)) {
+        engine->bytes = Compile(text, options, PCRE2_USE_OFFSET_LIMIT);
+    }
     // Without JIT support the interpreter runs the same pattern.
-    pcre2_jit_compile(engine->unwatched.get(), PCRE2_JIT_COMPLETE);
-    if (engine->watched) {
-        pcre2_jit_compile(engine->watched.get(), PCRE2_JIT_COMPLETE);
+    for (const Code* code : {&engine->unwatched, &engine->watched, &engine->bytes}) {
+        if (*code) {
+            pcre2_jit_compile(code->get(), PCRE2_JIT_COMPLETE);
+        }
     }
     engine->groupCount = CaptureCount(engine->unwatched.get());
     if (!engine->PrepareSearch()) {
@@ -343,23 +391,28 @@ bool RegexMatcher::Engine::PrepareSearch() {
     return true;
 }
 
-void RegexMatcher::Engine::FindAll(std::string_view subject, bool global, const RegexLimits& limits,
-                                   std::vector<std::size_t>& offsets) {
-    pcre2_set_match_limit(context.get(), limits.attemptSteps);
-    watch.deadline = Clock::now() + limits.totalTime;
+void RegexMatcher::Engine::FindAll(std::string_view subject, bool global,
+                                   std::uint32_t attemptSteps, Clock::time_point deadline,
+                                   std::vector<size_t>& offsets) {
+    pcre2_set_match_limit(context.get(), attemptSteps);
+    watch.deadline = deadline;
+    PageClock clock(deadline);
     bool watching = false;
-    for (std::size_t start = 0; start <= subject.size() && Clock::now() < watch.deadline;) {
+    for (std::size_t start = 0; start <= subject.size() && !clock.TimeIsUp();) {
         int found = 0;
         if (!watching) {
             const std::size_t lastStart = start + kStartsPerUnwatchedSearch;
             found = Search(unwatched, subject, start, lastStart);
             if (found == PCRE2_ERROR_NOMATCH && lastStart < subject.size()) {
+                clock.Tried(lastStart - start + 1);
                 start = NextCharacter(subject, lastStart);
                 continue;
             }
             watching = PassedTheLimit(found);
         }
         if (watching) {
+            // The watched search has no bound on its start positions but the callout's clock.
+            clock.Tried(kStartsPerClockRead);
             watch.attemptStart = kNoAttempt;
             found = Search(watched ? watched : unwatched, subject, start, PCRE2_UNSET);
             if (PassedTheLimit(found)) {
@@ -370,23 +423,64 @@ void RegexMatcher::Engine::FindAll(std::string_view subject, bool global, const 
         if (found <= 0) {
             return;
         }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        std::size_t pairs = static_cast<std::size_t>(found);
-        offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);
-        offsets.insert(offsets.end(), 2 * (groupCount + 1 - pairs), PCRE2_UNSET);
+        AppendMatch(found, offsets);
         if (!global) {
             return;
         }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+        clock.Tried(ovector[0] - start + 1);
         start = ovector[1] > ovector[0] ? ovector[1] : NextCharacter(subject, ovector[1]);
     }
+}
+
+RegexMatcher::Engine::ByteSearch RegexMatcher::Engine::FindAllInBytes(
+    std::string_view subject, bool global, std::uint32_t attemptSteps, Clock::time_point deadline,
+    std::vector<size_t>& offsets) {
+    pcre2_set_match_limit(context.get(), attemptSteps);
+    PageClock clock(deadline);
+    // No match is empty, and every one starts and ends at a character (byte_search_check.h).
+    for (std::size_t start = 0; start <= subject.size();) {
+        if (clock.TimeIsUp()) {
+            return ByteSearch::kTimeUp;
+        }
+        const std::size_t lastStart = start + kStartsPerUnwatchedSearch;
+        const int found = Search(bytes, subject, start, lastStart);
+        if (found == PCRE2_ERROR_NOMATCH) {
+            if (lastStart >= subject.size()) {
+                return ByteSearch::kDone;
+            }
+            clock.Tried(lastStart - start + 1);
+            start = lastStart + 1;
+            continue;
+        }
+        if (found <= 0) {
+            return ByteSearch::kGivenUp;
+        }
+        AppendMatch(found, offsets);
+        if (!global) {
+            return ByteSearch::kDone;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+        clock.Tried(ovector[0] - start + 1);
+        start = ovector[1];
+    }
+    return ByteSearch::kDone;
 }
 
 int RegexMatcher::Engine::Search(const Code& code, std::string_view subject, std::size_t start,
                                  std::size_t lastStart) {
     // Code compiled without the offset limit rejects any limit but none.
-    pcre2_set_offset_limit(context.get(), code == unwatched ? lastStart : PCRE2_UNSET);
+    pcre2_set_offset_limit(context.get(),
+                           code == unwatched || code == bytes ? lastStart : PCRE2_UNSET);
     return pcre2_match(code.get(), Units(subject), subject.size(), start, PCRE2_NO_UTF_CHECK,
                        data.get(), context.get());
+}
+
+void RegexMatcher::Engine::AppendMatch(int found, std::vector<std::size_t>& offsets) const {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    const auto pairs = static_cast<std::size_t>(found);
+    offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);
+    offsets.insert(offsets.end(), 2 * (groupCount + 1 - pairs), PCRE2_UNSET);
 }
 
 std::size_t RegexMatcher::Engine::GivenUpStart(std::size_t searchStart) const {
@@ -394,7 +488,8 @@ std::size_t RegexMatcher::Engine::GivenUpStart(std::size_t searchStart) const {
 }
 
 RegexMatcher::RegexMatcher() = default;
-RegexMatcher::RegexMatcher(RegexLimits limits) : limits_(limits) {}
+RegexMatcher::RegexMatcher(RegexLimits limits, RegexSubjectForm form)
+    : limits_(limits), form_(form) {}
 RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
@@ -411,7 +506,7 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
     groups_.reset();
-    AssignSubject(UpToFirstZero(subject));
+    searchedBytes_ = false;
 
     if (!engine_ || !engine_->CompiledFrom(pattern_, options)) {
         engine_ = Engine::Make(pattern_, options);
@@ -419,20 +514,49 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     if (!engine_) {
         return false;
     }
+    const Clock::time_point deadline = Clock::now() + limits_.totalTime;
+    const std::string_view gbk = UpToFirstZero(subject);
     MatchTable table{.groupCount = engine_->groupCount, .offsets = std::move(offsets)};
-    engine_->FindAll(SubjectText(), options.global, limits_, table.offsets);
+    if (engine_->bytes && form_ == RegexSubjectForm::kGbkBytesWhereAlike) {
+        AssignSubject(gbk, false);
+        searchedBytes_ =
+            engine_->FindAllInBytes(SubjectText(), options.global, limits_.attemptSteps, deadline,
+                                    table.offsets) != Engine::ByteSearch::kGivenUp;
+        if (!searchedBytes_) {
+            table.offsets.clear();
+        }
+    }
+    if (!searchedBytes_) {
+        AssignSubject(gbk, true);
+        engine_->FindAll(SubjectText(), options.global, limits_.attemptSteps, deadline,
+                         table.offsets);
+    }
     matches_ = std::move(table);
     return true;
 }
 
-void RegexMatcher::AssignSubject(std::string_view gbk) {
+void RegexMatcher::AssignSubject(std::string_view gbk, bool inUtf8) {
     const std::size_t room = Utf8RoomForGbk(gbk.size());
     if (room > subject_.capacity) {
         // Room that the conversion does not reach is never touched and costs no memory.
         subject_.room = std::make_unique_for_overwrite<char[]>(room);
         subject_.capacity = room;
     }
-    subject_.size = GbkToUtf8Into(gbk, subject_.room.get());
+    if (inUtf8) {
+        subject_.size = GbkToUtf8Into(gbk, subject_.room.get());
+    } else {
+        std::copy(gbk.begin(), gbk.end(), subject_.room.get());
+        subject_.size = gbk.size();
+    }
+}
+
+bool RegexMatcher::SearchedGbkBytes() const {
+    return matches_ && searchedBytes_;
+}
+
+std::string RegexMatcher::TextOf(std::size_t begin, std::size_t end) const {
+    const std::string_view searched = SubjectText().substr(begin, end - begin);
+    return searchedBytes_ ? GbkThroughUtf8(searched) : std::string(searched);
 }
 
 std::size_t RegexMatcher::StoredMatchCount() const {
@@ -470,7 +594,8 @@ std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const
     if (!span) {
         return {};
     }
-    return Utf8ToGbk(SubjectText().substr(span->begin, span->end - span->begin));
+    const std::string_view searched = SubjectText().substr(span->begin, span->end - span->begin);
+    return searchedBytes_ ? GbkThroughUtf8(searched) : Utf8ToGbk(searched);
 }
 
 std::string RegexMatcher::MatchText(std::int32_t match) const {
@@ -526,17 +651,20 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
     if (!matches_ || groups_) {
         return {};
     }
-    const std::string replacementUnits = GbkToUtf8(replacement);
+    // After a byte search every piece goes through UTF-8 on its own: each starts and ends at a
+    // character of the whole text, so the pieces together read as the whole text would.
+    const std::string replacementText =
+        searchedBytes_ ? GbkThroughUtf8(replacement) : GbkToUtf8(replacement);
     std::string out;
     std::size_t copied = 0;
     for (std::size_t match = 1; match <= StoredMatchCount(); ++match) {
         Span whole = *GroupSpan(static_cast<std::int32_t>(match), 0);
-        out.append(SubjectText().substr(copied, whole.begin - copied));
-        AppendReplacement(replacementUnits, match, out);
+        out.append(TextOf(copied, whole.begin));
+        AppendReplacement(replacementText, match, out);
         copied = whole.end;
     }
-    out.append(SubjectText().substr(copied));
-    return Utf8ToGbk(out);
+    out.append(TextOf(copied, SubjectText().size()));
+    return searchedBytes_ ? out : Utf8ToGbk(out);
 }
 
 void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t match,
@@ -553,7 +681,6 @@ void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t m
 std::size_t RegexMatcher::AppendReference(std::string_view reference, std::size_t match,
                                           std::string& out) const {
     const auto matchNumber = static_cast<std::int32_t>(match);
-    const std::string_view subject = SubjectText();
     const Span whole = *GroupSpan(matchNumber, 0);
     const char kind = reference.size() > 1 ? reference[1] : '\0';
     switch (kind) {
@@ -561,13 +688,13 @@ std::size_t RegexMatcher::AppendReference(std::string_view reference, std::size_
             out.push_back('$');
             return 2;
         case '&':
-            out.append(subject.substr(whole.begin, whole.end - whole.begin));
+            out.append(TextOf(whole.begin, whole.end));
             return 2;
         case '`':
-            out.append(subject.substr(0, whole.begin));
+            out.append(TextOf(0, whole.begin));
             return 2;
         case '\'':
-            out.append(subject.substr(whole.end));
+            out.append(TextOf(whole.end, SubjectText().size()));
             return 2;
         default:
             break;
@@ -582,7 +709,7 @@ std::size_t RegexMatcher::AppendReference(std::string_view reference, std::size_
         group = group * 10 + static_cast<std::size_t>(digit - '0');
     }
     if (std::optional<Span> span = GroupSpan(matchNumber, static_cast<std::int32_t>(group))) {
-        out.append(subject.substr(span->begin, span->end - span->begin));
+        out.append(TextOf(span->begin, span->end));
     }
     return 1 + digits;
 }
