@@ -6,6 +6,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -52,6 +54,27 @@ class BarePcre2 {
     BarePcre2& operator=(const BarePcre2&) = delete;
 
     int CountMatches(std::string_view subject) {
+        return Matches(subject, [](const PCRE2_SIZE*, int) {});
+    }
+
+    // The same loop, and the text of every capture group of every match copied out of the
+    // subject into a string of its own: the least work that gives the texts of a hit's groups.
+    int CountMatchesCopyingGroups(std::string_view subject) {
+        return Matches(subject, [subject](const PCRE2_SIZE* ovector, int pairs) {
+            for (int group = 1; group < pairs; ++group) {
+                const PCRE2_SIZE begin = ovector[2 * group];
+                std::string text;
+                if (begin != PCRE2_UNSET) {
+                    text.assign(subject.substr(begin, ovector[2 * group + 1] - begin));
+                }
+                benchmark::DoNotOptimize(text);
+            }
+        });
+    }
+
+  private:
+    template <typename OnMatch>
+    int Matches(std::string_view subject, OnMatch onMatch) {
         int matches = 0;
         for (std::size_t start = 0; start <= subject.size();) {
             const int found =
@@ -66,12 +89,12 @@ class BarePcre2 {
             }
             ++matches;
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
+            onMatch(ovector, found);
             start = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
         }
         return matches;
     }
 
-  private:
     static int NoteStart(pcre2_callout_block* block, void* start) {
         *static_cast<std::size_t*>(start) = block->start_match;
         return 0;

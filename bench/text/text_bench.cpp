@@ -86,9 +86,10 @@ void ResultPatternOverAPage(benchmark::State& state) {
 BENCHMARK(ResultPatternOverAPage)->Unit(benchmark::kMillisecond);
 
 // Parsing a decoded page of Arg hits as the result list does it (the matcher's Create with the
-// program's pattern, its conversion of the page to UTF-8 included, then every group of every
-// hit as GBK text), beside a bare PCRE2-JIT loop that finds the same matches over the page
-// already in UTF-8. The two take turns at going first.
+// program's pattern, any conversion of the page included, then every group of every hit as GBK
+// text), beside a bare PCRE2-JIT loop that finds the same matches over the page already in
+// UTF-8 and counts them (the goal's reference), and, for information, the same bare loop that
+// also copies every group's text into a string of its own. The three take turns at going first.
 void ParsingAgainstBarePcre2(benchmark::State& state) {
     const auto hits = static_cast<std::int32_t>(state.range(0));
     const std::string page = UrlDecode(ResultPage(MakeHits(hits)), {.fromUtf8 = true});
@@ -97,11 +98,18 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
     RegexMatcher matcher;
     Clock::duration matcherTime{};
     Clock::duration bareTime{};
-    bool bareFirst = true;
+    Clock::duration copiesTime{};
+    int turn = 0;
     const auto runBare = [&] {
         const auto started = Clock::now();
         const int matches = bare.CountMatches(units);
         bareTime += Clock::now() - started;
+        return matches == hits;
+    };
+    const auto runBareWithCopies = [&] {
+        const auto started = Clock::now();
+        const int matches = bare.CountMatchesCopyingGroups(units);
+        copiesTime += Clock::now() - started;
         return matches == hits;
     };
     const auto runMatcher = [&] {
@@ -116,8 +124,19 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
         return matches == hits;
     };
     for (auto _ : state) {
-        const bool found = bareFirst ? runBare() && runMatcher() : runMatcher() && runBare();
-        bareFirst = !bareFirst;
+        bool found = false;
+        switch (turn) {
+            case 0:
+                found = runBare() && runMatcher() && runBareWithCopies();
+                break;
+            case 1:
+                found = runMatcher() && runBareWithCopies() && runBare();
+                break;
+            default:
+                found = runBareWithCopies() && runBare() && runMatcher();
+                break;
+        }
+        turn = (turn + 1) % 3;
         if (!found) {
             state.SkipWithError("a hit of the page was not found");
             return;
@@ -130,6 +149,10 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
     state.counters["bare_pcre2_ms"] = Milliseconds(bareTime) / n;
     state.counters["matcher_ns_per_hit"] = Milliseconds(matcherTime) * 1e6 / n / hits;
     state.counters["ratio"] = Milliseconds(matcherTime) / Milliseconds(bareTime);
+    state.counters["bare_pcre2_with_group_copies_ms"] = Milliseconds(copiesTime) / n;
+    state.counters["ratio_to_bare_with_copies"] =
+        Milliseconds(matcherTime) / Milliseconds(copiesTime);
+    state.counters["searched_gbk_bytes"] = matcher.SearchedGbkBytes() ? 1 : 0;
 }
 BENCHMARK(ParsingAgainstBarePcre2)
     ->Arg(20)
