@@ -167,6 +167,8 @@ def seeds_regex_pattern():
         (b"\\x22(\\w+)\\x22", b'"word"'),
         (b"^$", b"\n\n\n"),
         (b"(a+)+$", b"a" * 40 + b"b"),
+        (b"<b>(.*?)</b>", b"<b>\xb0\x61</b><b>\x81\x40a</b><b>\x81</b>"),
+        (b":(\\S.*?);", b":\xd6\xd0;:\x81;: \xff\x80;"),
     ]
     return [provider_fields([p, b"<$1>"], s + bytes([i % 2, 1, 1, i % 3 == 0])) for i, (p, s) in
             enumerate(cases)]
