@@ -318,7 +318,7 @@ struct RegexMatcher::Engine {
     // the subject on every call, and even a single check of a large page costs as much as half
     // the matching.
     void FindAll(std::string_view subject, bool global, std::uint32_t attemptSteps,
-                 Clock::time_point deadline, std::vector<size_t>& offsets);
+                 Clock::time_point deadline, std::vector<std::size_t>& offsets);
 
     enum class ByteSearch {
         kDone,     // every match found
@@ -330,7 +330,7 @@ struct RegexMatcher::Engine {
     // takes one over UTF-8, so an attempt can pass the limit here and not there; the UTF-8 way
     // alone then tells which start positions it gives up.
     ByteSearch FindAllInBytes(std::string_view subject, bool global, std::uint32_t attemptSteps,
-                              Clock::time_point deadline, std::vector<size_t>& offsets);
+                              Clock::time_point deadline, std::vector<std::size_t>& offsets);
 
     // One search from `start` for a match that starts at `lastStart` at the latest (PCRE2_UNSET:
     // anywhere).
@@ -393,7 +393,7 @@ bool RegexMatcher::Engine::PrepareSearch() {
 
 void RegexMatcher::Engine::FindAll(std::string_view subject, bool global,
                                    std::uint32_t attemptSteps, Clock::time_point deadline,
-                                   std::vector<size_t>& offsets) {
+                                   std::vector<std::size_t>& offsets) {
     pcre2_set_match_limit(context.get(), attemptSteps);
     watch.deadline = deadline;
     PageClock clock(deadline);
@@ -435,7 +435,7 @@ void RegexMatcher::Engine::FindAll(std::string_view subject, bool global,
 
 RegexMatcher::Engine::ByteSearch RegexMatcher::Engine::FindAllInBytes(
     std::string_view subject, bool global, std::uint32_t attemptSteps, Clock::time_point deadline,
-    std::vector<size_t>& offsets) {
+    std::vector<std::size_t>& offsets) {
     pcre2_set_match_limit(context.get(), attemptSteps);
     PageClock clock(deadline);
     // No match is empty, and every one starts and ends at a character (byte_search_check.h).
