@@ -542,12 +542,31 @@ class GbkPairsThatRoundTrip {
     std::bitset<0x80 * 0x100> kept_;
 };
 
-// Whether every character of `gbk` is ASCII or a pair of GbkPairsThatRoundTrip. The pairs are
-// those the decoder takes as pairs too, so the characters here are the decoder's.
+// Past the run of ASCII bytes other than zero that starts at `pos`.
+std::size_t SkipAsciiButZero(std::string_view text, std::size_t pos) {
+    constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        // A high bit, or a zero byte (the classic test, exact once no high bit is set).
+        if ((word & kHighBits) != 0 || ((word - kLowBits) & kHighBits) != 0) {
+            break;
+        }
+    }
+    while (pos < text.size() && Byte(text[pos]) < 0x80 && text[pos] != '\0') {
+        ++pos;
+    }
+    return pos;
+}
+
+// Whether every character of `gbk` is ASCII other than zero or a pair of GbkPairsThatRoundTrip.
+// The pairs are those the decoder takes as pairs too, so the characters here are the decoder's.
 bool ReadsBackAsItself(std::string_view gbk) {
     const GbkPairsThatRoundTrip& pairs = GbkPairsThatRoundTrip::Get();
-    for (std::size_t pos = SkipAscii(gbk, 0); pos < gbk.size(); pos = SkipAscii(gbk, pos)) {
-        if (pos + 1 >= gbk.size() || !pairs.Has(Byte(gbk[pos]), Byte(gbk[pos + 1]))) {
+    for (std::size_t pos = SkipAsciiButZero(gbk, 0); pos < gbk.size();
+         pos = SkipAsciiButZero(gbk, pos)) {
+        if (gbk[pos] == '\0' || pos + 1 >= gbk.size() ||
+            !pairs.Has(Byte(gbk[pos]), Byte(gbk[pos + 1]))) {
             return false;
         }
         pos += 2;
@@ -765,11 +784,10 @@ std::string Utf8ToGbk(std::string_view text) {
 }
 
 std::string GbkThroughUtf8(std::string_view gbk) {
-    const std::string_view text = UpToFirstZero(gbk);
-    if (ReadsBackAsItself(text)) {
-        return std::string(text);
+    if (ReadsBackAsItself(gbk)) {
+        return std::string(gbk);
     }
-    return Utf8ToGbkBytes(GbkToUtf8Bytes(text));
+    return Utf8ToGbkBytes(GbkToUtf8Bytes(UpToFirstZero(gbk)));
 }
 
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes) {
