@@ -40,15 +40,18 @@ std::string AgeKey(const StoredCookie& cookie) {
 class CookieStore {
   public:
     CookieStore() {
-        curl::EnsureGlobalInit();
-        share_.reset(curl_share_init());
-        lister_.reset(curl_easy_init());
+        if (curl_ == nullptr) {
+            return;
+        }
+        share_.reset(curl_->shareInit());
+        lister_.reset(curl_->easyInit());
         if (!share_ || !lister_ ||
-            curl_share_setopt(share_.get(), CURLSHOPT_LOCKFUNC, &Lock) != CURLSHE_OK ||
-            curl_share_setopt(share_.get(), CURLSHOPT_UNLOCKFUNC, &Unlock) != CURLSHE_OK ||
-            curl_share_setopt(share_.get(), CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
-            curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
-            curl_easy_setopt(lister_.get(), CURLOPT_SHARE, share_.get()) != CURLE_OK) {
+            curl_->shareSetopt(share_.get(), CURLSHOPT_LOCKFUNC, &Lock) != CURLSHE_OK ||
+            curl_->shareSetopt(share_.get(), CURLSHOPT_UNLOCKFUNC, &Unlock) != CURLSHE_OK ||
+            curl_->shareSetopt(share_.get(), CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
+            curl_->shareSetopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) !=
+                CURLSHE_OK ||
+            curl_->easySetopt(lister_.get(), CURLOPT_SHARE, share_.get()) != CURLE_OK) {
             lister_.reset();
             share_.reset();
         }
@@ -105,7 +108,7 @@ class CookieStore {
     // (the others replaced cookies it had).
     std::vector<StoredCookie> List() {
         curl_slist* raw = nullptr;
-        if (curl_easy_getinfo(lister_.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
+        if (curl_->easyGetinfo(lister_.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
             return {};
         }
         const curl::Slist list(raw);
@@ -134,9 +137,9 @@ class CookieStore {
 
     // Empties the store and puts `kept` back, oldest first.
     void Rebuild(const std::vector<StoredCookie>& kept) {
-        curl_easy_setopt(lister_.get(), CURLOPT_COOKIELIST, "ALL");
+        curl_->easySetopt(lister_.get(), CURLOPT_COOKIELIST, "ALL");
         for (const StoredCookie& cookie : kept) {
-            curl_easy_setopt(lister_.get(), CURLOPT_COOKIELIST, cookie.line.c_str());
+            curl_->easySetopt(lister_.get(), CURLOPT_COOKIELIST, cookie.line.c_str());
         }
     }
 
@@ -150,6 +153,7 @@ class CookieStore {
         return mutexes_[std::min<std::size_t>(static_cast<std::size_t>(data), CURL_LOCK_DATA_LAST)];
     }
 
+    const curl::Functions* curl_ = curl::Library();
     std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> mutexes_;
     curl::Share share_;
     curl::Easy lister_;

@@ -161,7 +161,7 @@ CurlTransfer::CurlTransfer(const TransferRequest& request, TransferScope& scope)
 
 CurlTransfer::~CurlTransfer() {
     if (added_) {
-        curl_multi_remove_handle(multi_.get(), easy_.get());
+        curl_->multiRemoveHandle(multi_.get(), easy_.get());
     }
     easy_.reset();
     multi_.reset();  // closes the connections
@@ -171,8 +171,12 @@ CurlTransfer::~CurlTransfer() {
 }
 
 std::optional<RequestFailure> CurlTransfer::Prepare() {
-    easy_.reset(curl_easy_init());
-    multi_.reset(curl_multi_init());
+    curl_ = curl::Library();
+    if (curl_ == nullptr) {
+        return RequestFailure::ClientFailed;
+    }
+    easy_.reset(curl_->easyInit());
+    multi_.reset(curl_->multiInit());
     if (!easy_ || !multi_ || (request_.sharedCookies && SharedCookieStore() == nullptr)) {
         return RequestFailure::ClientFailed;
     }
@@ -239,16 +243,16 @@ bool CurlTransfer::SetCallbacks() {
            Set(CURLOPT_OPENSOCKETDATA, this) &&
            Set(CURLOPT_PREREQFUNCTION, &Callbacks::OnRequestReady) &&
            Set(CURLOPT_PREREQDATA, this) &&
-           curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &Callbacks::OnSocket) ==
+           curl_->multiSetopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &Callbacks::OnSocket) ==
                CURLM_OK &&
-           curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
-           curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &Callbacks::OnTimer) ==
+           curl_->multiSetopt(multi_.get(), CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
+           curl_->multiSetopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &Callbacks::OnTimer) ==
                CURLM_OK &&
-           curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this) == CURLM_OK;
+           curl_->multiSetopt(multi_.get(), CURLMOPT_TIMERDATA, this) == CURLM_OK;
 }
 
 bool CurlTransfer::AppendHeader(const std::string& line) {
-    curl_slist* longer = curl_slist_append(headerList_.get(), line.c_str());
+    curl_slist* longer = curl_->slistAppend(headerList_.get(), line.c_str());
     if (longer == nullptr) {
         return false;
     }
@@ -258,7 +262,7 @@ bool CurlTransfer::AppendHeader(const std::string& line) {
 }
 
 TransferOutcome CurlTransfer::Run() {
-    if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK) {
+    if (curl_->multiAddHandle(multi_.get(), easy_.get()) != CURLM_OK) {
         TransferOutcome outcome;
         outcome.failure = RequestFailure::ClientFailed;
         return outcome;
@@ -301,12 +305,12 @@ void CurlTransfer::Drive() {
 
 void CurlTransfer::Act(curl_socket_t socket, int events) {
     int running = 0;
-    if (curl_multi_socket_action(multi_.get(), socket, events, &running) != CURLM_OK) {
+    if (curl_->multiSocketAction(multi_.get(), socket, events, &running) != CURLM_OK) {
         done_ = CURLE_FAILED_INIT;
         return;
     }
     int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+    while (const CURLMsg* message = curl_->multiInfoRead(multi_.get(), &queued)) {
         if (message->msg == CURLMSG_DONE) {
             done_ = message->data.result;
         }
@@ -328,7 +332,7 @@ Clock::duration CurlTransfer::LongestSleep() const {
 
 void CurlTransfer::NoteUpload() {
     curl_off_t uploaded = 0;
-    if (curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
+    if (curl_->easyGetinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
         uploaded != uploaded_) {
         uploaded_ = uploaded;
         lastMove_ = Clock::now();
@@ -364,7 +368,7 @@ bool CurlTransfer::TakeHeaderLine(std::string_view line) {
 // The host of the address the current response came from.
 std::string CurlTransfer::AnsweringHost() const {
     const char* address = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &address);
+    curl_->easyGetinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &address);
     return address != nullptr ? UrlHost(address) : std::string();
 }
 
@@ -464,7 +468,7 @@ TransferOutcome CurlTransfer::Outcome(CURLcode code) {
     TransferOutcome outcome;
     outcome.lastStatus = status_;
     long redirects = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    curl_->easyGetinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
     outcome.redirects = redirects;
     if (stopped_) {
         outcome.failure = stopped_;
@@ -481,7 +485,7 @@ TransferOutcome CurlTransfer::Outcome(CURLcode code) {
     const char* effective = nullptr;
     if (request_.proxy && outcome.failure == RequestFailure::RedirectRefused &&
         code == CURLE_UNSUPPORTED_PROTOCOL &&
-        curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        curl_->easyGetinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
         effective != nullptr && std::string_view(effective).starts_with("https://")) {
         outcome.continueAt = effective;
     }

@@ -88,7 +88,7 @@ class CurlTransfer {
 
     template <typename Value>
     bool Set(CURLoption option, Value value) {
-        return curl_easy_setopt(easy_.get(), option, value) == CURLE_OK;
+        return curl_->easySetopt(easy_.get(), option, value) == CURLE_OK;
     }
     bool SetRequest();
     bool SetPolicy();
@@ -110,6 +110,8 @@ class CurlTransfer {
 
     const TransferRequest& request_;
     TransferScope& scope_;
+    // Set by Prepare: libcurl's functions, null when libcurl could not be loaded.
+    const curl::Functions* curl_ = nullptr;
     curl::Easy easy_;
     curl::Multi multi_;
     curl::Slist headerList_;
