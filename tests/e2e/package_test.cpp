@@ -161,6 +161,27 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryItsProgramAndModuleLink) {
     }
 }
 
+// Where the system's loader finds a library that a program opens by its SONAME at run time.
+std::string FoundByLoader(const std::string& library) {
+    const std::string found =
+        Shell("ldconfig -p | awk -v name=" + Quoted(library) + " '$1 == name {print $NF; exit}'");
+    return found.substr(0, found.find('\n'));
+}
+
+// libcurl and GIO are not linked but loaded when first needed (the first request, the first
+// hand-off to the magnet handler), out of sight of dpkg-shlibdeps.
+TEST_F(Package, DependsOnThePackageOfEveryLibraryItsProgramLoadsWhenFirstNeeded) {
+    const std::set<std::string> depends = DependedOn(package_.Field("Depends"));
+    for (const std::string library : {"libcurl.so.4", "libgio-2.0.so.0"}) {
+        const std::string path = FoundByLoader(library);
+        ASSERT_FALSE(path.empty()) << library << " is not found";
+        const std::string owner = OwningPackage(path);
+        ASSERT_FALSE(owner.empty()) << path;
+        EXPECT_TRUE(depends.contains(owner)) << "the program loads " << library << " of " << owner
+                                             << ", not in Depends: " << package_.Field("Depends");
+    }
+}
+
 TEST_F(Package, ChangelogAndMetainfoNameItsVersionLast) {
     const std::string changelog = Shell(
         "gzip -dc " + Quoted((package_.root / "usr/share/doc/varnelbt/changelog.gz").string()));

@@ -51,6 +51,18 @@ constexpr Geometry kSkinCorner{0, 0, 8, 70};
 // How far a colour channel of the window may be from the picture's (rounding in the painter).
 constexpr int kSkinChannelTolerance = 4;
 
+// Whether the process has a file mapped whose name starts with `library` ("libcurl.so").
+inline bool MapsLibrary(pid_t pid, const std::string& library) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, library.size(), library) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';

@@ -132,5 +132,17 @@ TEST_F(Program, StartsNoWebEngineProcessBeforeThePlayerOpens) {
     CloseAndConfirm();
 }
 
+// libcurl, with the TLS libraries it brings, comes with the first request, and GIO with the
+// first hand-off to the magnet handler: a start without either loads none of them.
+TEST_F(Program, StartsWithoutTheNetworkOrTheHandOffLibraries) {
+    Start();
+    std::this_thread::sleep_for(1s);
+    for (const char* library :
+         {"libcurl.so", "libssl.so", "libcrypto.so", "libgnutls.so", "libgio-2.0.so"}) {
+        EXPECT_FALSE(MapsLibrary(program_->pid(), library)) << library;
+    }
+    CloseAndConfirm();
+}
+
 }  // namespace
 }  // namespace varnel::test

@@ -123,6 +123,7 @@ TEST_P(SearchFrom, RowsOfTheKeywordArriveInTheList) {
     // Rows of text cover a good part of the list, not a pixel or two of a focus frame.
     EXPECT_GT(WaitForListChange(before), 3000);
     EXPECT_TRUE(SiteWasAskedFor("/?s=%53%69%6C%76%65%72&p=1")) << ReadFile(log_);
+    EXPECT_TRUE(MapsLibrary(program_->pid(), "libcurl.so")) << "the request went without libcurl";
     CloseAndConfirm();
 }
 
