@@ -133,14 +133,16 @@ TEST_F(Program, StartsNoWebEngineProcessBeforeThePlayerOpens) {
 }
 
 // libcurl, with the TLS libraries it brings, comes with the first request, and GIO with the
-// first hand-off to the magnet handler: a start without either loads none of them.
-TEST_F(Program, StartsWithoutTheNetworkOrTheHandOffLibraries) {
+// first hand-off to the magnet handler; the skin, a PNG picture, is read without Qt's image
+// format plugins: a start loads none of them.
+TEST_F(Program, StartsWithoutTheNetworkHandOffOrImageFormatLibraries) {
     Start();
     std::this_thread::sleep_for(1s);
-    for (const char* library :
-         {"libcurl.so", "libssl.so", "libcrypto.so", "libgnutls.so", "libgio-2.0.so"}) {
+    for (const char* library : {"libcurl.so", "libssl.so", "libcrypto.so", "libgnutls.so",
+                                "libgio-2.0.so", "libqjpeg.so", "libqgif.so", "libqico.so"}) {
         EXPECT_FALSE(MapsLibrary(program_->pid(), library)) << library;
     }
+    EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
     CloseAndConfirm();
 }
 
