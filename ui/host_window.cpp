@@ -75,7 +75,7 @@ void HostWindow::applySkin(const Skin& skin, int captionFlags) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    backgroundCache_ = QImage();
+    luminances_.clear();
     paintedSkin_ = QPixmap();
     rebuildCaptionButtons();
     backgroundChanged();
@@ -140,23 +140,28 @@ bool HostWindow::isFrameArea(const QPoint& position) const {
 }
 
 double HostWindow::backgroundLuminance(const QRect& area) {
-    if (backgroundCache_.size() != size()) {
-        backgroundCache_ = QImage(size(), QImage::Format_RGB32);
-        QPainter painter(&backgroundCache_);
+    const LuminanceKey key{width(), height(), area.x(), area.y(), area.width(), area.height()};
+    if (const auto known = luminances_.find(key); known != luminances_.end()) {
+        return known->second;
+    }
+    // The whole background is painted for the sum, as the window paints it, and not kept: a
+    // label asks for its own area at every paint, and areas seldom change.
+    QImage background(size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&background);
         paintBackground(painter, rect());
     }
-    const QRect inside = area.intersected(backgroundCache_.rect());
-    if (inside.isEmpty()) {
-        return 0.0;
-    }
+    const QRect inside = area.intersected(background.rect());
     double sum = 0.0;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(backgroundCache_.constScanLine(y));
+        const auto* line = reinterpret_cast<const QRgb*>(background.constScanLine(y));
         for (int x = inside.left(); x <= inside.right(); ++x) {
             sum += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
         }
     }
-    return sum / (static_cast<double>(inside.width()) * inside.height());
+    const double luminance =
+        inside.isEmpty() ? 0.0 : sum / (static_cast<double>(inside.width()) * inside.height());
+    return luminances_[key] = luminance;
 }
 
 void HostWindow::paintBackground(QPainter& painter, const QRect& area) {
@@ -294,7 +299,7 @@ void HostWindow::toggleMaximised() {
 
 void HostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    backgroundCache_ = QImage();
+    luminances_.clear();
     paintedSkin_ = QPixmap();
     backgroundChanged();
     placeCaptionButtons();

@@ -10,7 +10,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "ui/detail/skin_painter.h"
 #include "ui/toolkit.h"
@@ -93,7 +95,10 @@ class HostWindow : public QWidget {
     bool destroyed_ = false;
     std::optional<QPoint> dragOffset_;
     std::optional<QSize> keptSize_;
-    QImage backgroundCache_;
+    // The mean luminance of the background under each area asked for, by the window's size and
+    // the area, for this skin.
+    using LuminanceKey = std::tuple<int, int, int, int, int, int>;
+    std::map<LuminanceKey, double> luminances_;
     QPixmap paintedSkin_;
 };
 
