@@ -38,7 +38,7 @@ std::optional<Backdrop::Use> Backdrop::UseFor(const QWidget& child) {
     if (host == nullptr || !child.testAttribute(Qt::WA_StyledBackground)) {
         return std::nullopt;
     }
-    return host->skin().isNull() ? Use::OverWindowBackground : Use::Whole;
+    return host->isSkinned() ? Use::Whole : Use::OverWindowBackground;
 }
 
 Backdrop::Key Backdrop::KeyOf(const QWidget& child) {

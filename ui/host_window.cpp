@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -67,8 +68,10 @@ void HostWindow::keepSize(const QSize& size) {
     setFixedSize(size);
 }
 
-void HostWindow::applySkin(const Skin& skin, int captionFlags) {
+void HostWindow::applySkin(const Skin& skin, int captionFlags, ByteBuffer source) {
     skin_ = skin;
+    skinned_ = !skin.isNull();
+    skinSource_ = skinned_ ? std::move(source) : ByteBuffer();
     captionFlags_ = captionFlags;
     if ((captionFlags & kCaptionMaximise) && keptSize_) {
         keptSize_.reset();
@@ -165,11 +168,39 @@ double HostWindow::backgroundLuminance(const QRect& area) {
 }
 
 void HostWindow::paintBackground(QPainter& painter, const QRect& area) {
-    if (skin_.isNull()) {
+    if (!skinned_) {
         PaintPlainBackground(painter, area);
     } else {
-        PaintSkin(painter, area, skin_);
+        PaintSkin(painter, area, paintableSkin());
     }
+}
+
+Skin HostWindow::skinLayout() const {
+    if (!skinned_ || !skin_.isNull()) {
+        return skin_;
+    }
+    return Skin{ReadSkinPicture(skinSource_), skin_.margins};
+}
+
+const Skin& HostWindow::paintableSkin() {
+    if (skinSource_.empty()) {
+        return skin_;
+    }
+    if (skin_.isNull()) {
+        skin_.picture = ReadSkinPicture(skinSource_);
+    }
+    // Let go once this round of painting is through: the window's painted skin and the labels'
+    // luminances are made in the same round.
+    if (!skinReleaseQueued_) {
+        skinReleaseQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            skinReleaseQueued_ = false;
+            if (!skinSource_.empty()) {
+                skin_.picture = QPixmap();
+            }
+        });
+    }
+    return skin_;
 }
 
 int HostWindow::titleLeft() const {
@@ -215,7 +246,7 @@ void HostWindow::paintEvent(QPaintEvent* event) {
 }
 
 void HostWindow::paintBackgroundUnder(QPainter& painter, const QRect& area) {
-    if (skin_.isNull()) {
+    if (!skinned_) {
         // The plain background's gradient is worked out along each line of the repaint's clip,
         // and its shades round by where the clip starts the line: it is drawn as it always was,
         // into the clip, also under a list (ui/detail/backdrop.h).

@@ -1,6 +1,8 @@
 #include "ui/detail/skin_painter.h"
 
 #include <qdrawutil.h>
+#include <QBuffer>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -28,6 +30,27 @@ QMargins Fitting(const QMargins& wanted, const QSize& size) {
 }
 
 }  // namespace
+
+// The skin as QPixmap::loadFromData reads it as "PNG", by Qt's own PNG reader first: asked for
+// "PNG", loadFromData loads every image format plugin (and what they link) to ask each whether
+// it reads the picture, which a PNG picture never needs. Anything else takes that road as before.
+QPixmap ReadSkinPicture(const ByteBuffer& png) {
+    QPixmap skin;
+    if (png.empty()) {
+        return skin;
+    }
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    reader.setAutoDetectImageFormat(false);
+    if (QImage picture = reader.read(); !picture.isNull()) {
+        return QPixmap::fromImage(std::move(picture));
+    }
+    skin.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
+    return skin;
+}
 
 Skin WindowSkin(const QPixmap& picture) {
     return Skin{picture, Fitting(kWindowSkinMargins, picture.size())};

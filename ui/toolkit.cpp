@@ -1,9 +1,7 @@
 // The toolkit's life cycle, host windows, the clipboard and the busy cursor.
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
-#include <QImageReader>
 #include <QScreen>
 #include <QStyleFactory>
 
@@ -37,27 +35,6 @@ struct ToolkitState {
 std::unique_ptr<ToolkitState>& State() {
     static std::unique_ptr<ToolkitState> state;
     return state;
-}
-
-// The skin as QPixmap::loadFromData reads it as "PNG", by Qt's own PNG reader first: asked for
-// "PNG", loadFromData loads every image format plugin (and what they link) to ask each whether
-// it reads the picture, which a PNG picture never needs. Anything else takes that road as before.
-QPixmap ReadSkinPicture(const ByteBuffer& png) {
-    QPixmap skin;
-    if (png.empty()) {
-        return skin;
-    }
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "PNG");
-    reader.setAutoDetectImageFormat(false);
-    if (QImage picture = reader.read(); !picture.isNull()) {
-        return QPixmap::fromImage(std::move(picture));
-    }
-    skin.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
-    return skin;
 }
 
 QPoint CentredIn(const QRect& area, const QSize& size) {
@@ -144,7 +121,7 @@ void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlag
     if (host == nullptr) {
         return;
     }
-    host->applySkin(detail::WindowSkin(ReadSkinPicture(png)), captionFlags);
+    host->applySkin(detail::WindowSkin(detail::ReadSkinPicture(png)), captionFlags, png);
 }
 
 void ShowWindowAnimated(WindowHandle window, WindowEffect effect, int ms) {

@@ -91,6 +91,30 @@ TEST_F(HostWindowTest, KeepsItsSizeAgainstAResizeByTheWindowSystem) {
         << " x " << widget->size().height();
 }
 
+// The window lets its decoded skin picture go once it has painted, and reads it again from the
+// file's bytes when it paints anew: a new size (here one the window system forces, which the
+// window undoes) paints the same pixels as the first paint.
+TEST_F(HostWindowTest, PaintsItsSkinTheSameAfterLettingThePictureGo) {
+    const WindowHandle window = Make(40, 40, 460, 310);
+    ApplyWindowSkin(window, SkinBytes(), kCaptionTitle | kCaptionClose | kCaptionMinimise);
+    QWidget* widget = WindowWidget(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ProcessEventsFor(50);
+    const QImage first = widget->grab().toImage();
+
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+        widget->windowHandle(), QRect(widget->pos(), QSize(610, 470)));
+    const QImage stretched = widget->grab().toImage();
+    ASSERT_TRUE(WaitUntil([&] { return widget->size() == QSize(460, 310); }));
+    ProcessEventsFor(50);
+    const QImage again = widget->grab().toImage();
+
+    EXPECT_EQ(stretched.size(), QSize(610, 470));
+    EXPECT_EQ(again, first);
+    // The skin's corner, drawn unscaled at both sizes.
+    EXPECT_EQ(stretched.copy(0, 0, 16, 76), first.copy(0, 0, 16, 76));
+}
+
 TEST_F(HostWindowTest, GivenPositionIsKept) {
     const WindowHandle window = Make(50, 50, 560, 466);
     QWidget* widget = WindowWidget(window);

@@ -32,10 +32,14 @@ class HostWindow : public QWidget {
     // lets the window grow again.
     void keepSize(const QSize& size);
 
-    void applySkin(const Skin& skin, int captionFlags);
+    // A skin read from `source`, the bytes of its picture file, lets its picture go once the
+    // window has painted with it, and reads it again when it is needed once more (a new size, a
+    // dialog's skin): the window keeps the file's bytes in place of the decoded picture.
+    void applySkin(const Skin& skin, int captionFlags, ByteBuffer source = {});
+    bool isSkinned() const { return skinned_; }
     // The skin picture, null when the window paints its plain background.
-    const QPixmap& skin() const { return skin_.picture; }
-    const Skin& skinLayout() const { return skin_; }
+    QPixmap skin() const { return skinLayout().picture; }
+    Skin skinLayout() const;
 
     void setMessageHandler(MessageHandler handler);
     void setCloseEffect(WindowEffect effect) { closeEffect_ = effect; }
@@ -73,6 +77,8 @@ class HostWindow : public QWidget {
   private:
     std::int32_t sendMessage(std::uint32_t message);
     void paintBackground(QPainter& painter, const QRect& area);
+    // The skin with its picture, read again from its source when it was let go.
+    const Skin& paintableSkin();
     // The whole skin as paintBackground draws it, made again after a resize or a new skin.
     const QPixmap& paintedSkin();
     void paintCaption(QPainter& painter);
@@ -86,6 +92,9 @@ class HostWindow : public QWidget {
 
     std::uint32_t id_;
     Skin skin_;
+    bool skinned_ = false;
+    ByteBuffer skinSource_;
+    bool skinReleaseQueued_ = false;
     int captionFlags_ = 0;
     std::uint64_t backgroundVersion_ = 0;
     MessageHandler handler_;

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QRect>
 
+#include "text/byte_buffer.h"
+
 class QPainter;
 
 namespace varnel::ui::detail {
@@ -21,6 +23,9 @@ struct Skin {
     QMargins margins;
     bool isNull() const { return picture.isNull(); }
 };
+
+// The skin picture of a file's bytes, null when they are no picture.
+QPixmap ReadSkinPicture(const ByteBuffer& png);
 
 // A window skin: res/0.png is drawn to these margins (tools/make-skin.py): the caption and the
 // band below it on top, the footer band at the bottom.
