@@ -1,5 +1,7 @@
 #include "ui/detail/host_window.h"
 
+#include <sys/mman.h>
+
 #include <QCloseEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -50,6 +52,39 @@ void PaintIcon(QPainter& painter, const QRect& box) {
     painter.drawPath(magnet);
     painter.restore();
 }
+
+// An RGB32 image in pages mapped for it alone, unmapped when it goes. Made and freed through
+// malloc, a block this large would raise glibc's threshold for mapping blocks, and the blocks the
+// start allocates after it would stay in the heap for good.
+struct TemporaryImage {
+    explicit TemporaryImage(const QSize& size) {
+        const QImage::Format format = QImage::Format_RGB32;
+        const auto bytesPerLine = static_cast<std::size_t>(size.width()) * sizeof(QRgb);
+        bytes = bytesPerLine * static_cast<std::size_t>(size.height());
+        void* mapped = bytes == 0 ? MAP_FAILED
+                                  : mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            image = QImage(size, format);
+            return;
+        }
+        pages = mapped;
+        image = QImage(static_cast<uchar*>(pages), size.width(), size.height(),
+                       static_cast<qsizetype>(bytesPerLine), format);
+    }
+    ~TemporaryImage() {
+        image = QImage();
+        if (pages != nullptr) {
+            munmap(pages, bytes);
+        }
+    }
+    TemporaryImage(const TemporaryImage&) = delete;
+    TemporaryImage& operator=(const TemporaryImage&) = delete;
+
+    QImage image;
+    void* pages = nullptr;
+    std::size_t bytes = 0;
+};
 
 }  // namespace
 
@@ -149,7 +184,8 @@ double HostWindow::backgroundLuminance(const QRect& area) {
     }
     // The whole background is painted for the sum, as the window paints it, and not kept: a
     // label asks for its own area at every paint, and areas seldom change.
-    QImage background(size(), QImage::Format_RGB32);
+    TemporaryImage room(size());
+    QImage& background = room.image;
     {
         QPainter painter(&background);
         paintBackground(painter, rect());
