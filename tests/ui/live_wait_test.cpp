@@ -259,7 +259,10 @@ TEST_F(LiveWaitTest, SocketReadyAtOnceIsTakenWithoutRunningTheEventLoop) {
     const SocketPair pair;
     static_cast<void>(write(pair.ends[1], "x", 1));
     bool eventRan = false;
-    Later(0, [&eventRan] { eventRan = true; });
+    // The timer is meant not to fire during the test: it goes with the test's scope, so that it
+    // never fires later into a flag that is gone.
+    const QObject scope;
+    QTimer::singleShot(0, &scope, [&eventRan] { eventRan = true; });
     LiveWait wait;
     wait.WatchSocket(pair.ends[0], true, false);
     const std::vector<SocketReadiness> ready = wait.Sleep(1s);
