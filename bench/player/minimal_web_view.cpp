@@ -3,23 +3,17 @@
 // "first <ms>" from making the view to its load finishing (-1 when the load failed), then ends.
 // The engine gets the settings the player gives it (no sandbox as root, the same flags).
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWebEngineView>
 
 #include <cstdio>
 
+#include "bench/player/engine_settings.h"
 #include "tests/player/page_server.h"
 
 int main(int argc, char** argv) {
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-background-networking --disable-component-update --disable-sync "
-            "--no-first-run --no-pings");
+    varnel::test::SetEngineSettingsAsThePlayerDoes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const varnel::test::PageServer server;

@@ -5,8 +5,6 @@
 // load has finished (-1 when it failed), each from the clock's start, then ends. The engine gets
 // the settings the player gives it (no sandbox as root, the same flags).
 
-#include <unistd.h>
-
 #include <QtCore/private/qcoreapplication_p.h>
 #include <QtGui/private/qopenglcontext_p.h>
 #include <QApplication>
@@ -19,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/player/engine_settings.h"
 #include "tests/player/page_server.h"
 
 namespace {
@@ -44,12 +43,7 @@ void LoadFinished(bool ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-background-networking --disable-component-update --disable-sync "
-            "--no-first-run --no-pings");
+    varnel::test::SetEngineSettingsAsThePlayerDoes();
     QApplication app(argc, argv);
     const varnel::test::PageServer server;
     const std::string address =
