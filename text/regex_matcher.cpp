@@ -623,17 +623,18 @@ void RegexMatcher::KeepOnlyGroupTexts() {
     GroupTexts kept;
     kept.matchCount = StoredMatchCount();
     kept.ends.reserve(kept.matchCount * matches_->groupCount);
-    // No character takes more bytes in GBK than in UTF-8, and room reserved but never written
-    // costs no memory, while a text that grows is copied each time.
-    std::size_t utf8Bytes = 0;
+    // A text comes out in GBK no longer than it is in UTF-8, and as long as it is in GBK bytes
+    // but for the rare broken byte; room reserved but never written costs no memory, while a text
+    // that grows is copied each time.
+    std::size_t spanBytes = 0;
     for (std::size_t pair = 0; pair < matches_->offsets.size(); pair += 2) {
         const bool wholeMatch = (pair / 2) % (matches_->groupCount + 1) == 0;
         if (!wholeMatch && matches_->offsets[pair] != kUnset &&
             matches_->offsets[pair + 1] > matches_->offsets[pair]) {
-            utf8Bytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
+            spanBytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
         }
     }
-    kept.text.reserve(utf8Bytes);
+    kept.text.reserve(spanBytes);
     for (std::size_t match = 1; match <= kept.matchCount; ++match) {
         for (std::size_t group = 1; group <= matches_->groupCount; ++group) {
             kept.text +=

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,12 +37,15 @@ std::optional<std::map<std::string, double>> OpeningSteps(const std::string& pro
         if (!line) {
             return std::nullopt;
         }
+        // Any other line the program or the engine prints is no step.
         const std::size_t blank = line->find(' ');
-        if (blank == std::string::npos) {
+        double ms = 0;
+        if (blank == 0 || blank == std::string::npos ||
+            std::from_chars(line->data() + blank + 1, line->data() + line->size(), ms).ec !=
+                std::errc()) {
             continue;
         }
         const std::string step = line->substr(0, blank);
-        const double ms = std::stod(line->substr(blank + 1));
         steps[step] = ms;
         if (step == "first") {
             return ms > 0 ? std::optional(steps) : std::nullopt;
