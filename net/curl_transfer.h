@@ -85,6 +85,12 @@ class CurlTransfer {
         std::optional<std::string> value;
         bool conflict = false;
     };
+    // Where the header lines libcurl hands on are in the answer to the current request.
+    enum class HeaderPart {
+        StatusLine,  // the next line begins an answer, interim or final
+        Fields,      // the header fields of an answer
+        Trailer,     // after the final answer's header block: a chunked body's trailer fields
+    };
 
     template <typename Value>
     bool Set(CURLoption option, Value value) {
@@ -96,6 +102,8 @@ class CurlTransfer {
     bool AppendHeader(const std::string& line);
 
     bool TakeHeaderLine(std::string_view line);
+    void BeginAnswer(std::string_view statusLine);
+    void EndHeaderBlock();
     bool TakeContentLength(std::string_view values);
     void KeepHeaderLine(std::string_view line);
     std::string AnsweringHost() const;
@@ -118,6 +126,7 @@ class CurlTransfer {
     bool added_ = false;
 
     Response response_;
+    HeaderPart part_ = HeaderPart::StatusLine;
     ContentLengths lengths_;
     int status_ = 0;
     // The host each Set-Cookie line received would store its cookie under.

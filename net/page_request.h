@@ -32,6 +32,11 @@ enum class RequestMethod {
 // the fields and, when `cookies` is absent, the process's shared in-memory cookie store (see
 // net/cookie_store.h for its bounds).
 //
+// The response is the last final answer: its header block alone gives the raw headers, the
+// location and the cookies. The trailer fields of a chunked body after it count for nothing. A
+// chunked body is whole once its last chunk and the empty line that ends its trailer have
+// arrived, whatever becomes of the connection afterwards.
+//
 // Failures return an empty body; `failure` says why. A request that cannot be made (an address
 // longer than libcurl takes, libcurl not set up as the request needs) leaves every other field
 // as it was. A transfer that does not end with a whole response (no such host, refused, reset
