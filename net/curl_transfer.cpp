@@ -356,7 +356,7 @@ bool CurlTransfer::TakeHeaderLine(std::string_view line) {
         return true;
     }
     if (const std::optional<std::string_view> cookie = ValueOfLine(line, "set-cookie")) {
-        cookieHosts_.push_back(CookieHost(*cookie, AnsweringHost()));
+        NoteSetCookie(*cookie);
     }
     if (const std::optional<std::string_view> length = ValueOfLine(line, "content-length")) {
         if (!TakeContentLength(*length)) {
@@ -374,12 +374,37 @@ void CurlTransfer::BeginAnswer(std::string_view statusLine) {
     lengths_ = ContentLengths{};
     status_ = StatusCode(statusLine);
     part_ = HeaderPart::Fields;
+    if (!request_.sharedCookies) {
+        return;
+    }
+    if (!IsInterim(status_)) {
+        UndoInterimCookies();  // before libcurl reads the final answer's Set-Cookie lines
+    } else if (!storeBeforeInterims_) {
+        storeBeforeInterims_ = SharedCookieLines();
+    }
 }
 
 void CurlTransfer::EndHeaderBlock() {
     response_.headerBlockWhole = !IsInterim(status_);
     part_ = response_.headerBlockWhole ? HeaderPart::Trailer : HeaderPart::StatusLine;
     ReserveBody();
+}
+
+void CurlTransfer::NoteSetCookie(std::string_view value) {
+    if (IsInterim(status_)) {
+        interimCookieSet_ = true;
+    } else {
+        cookieHosts_.push_back(CookieHost(value, AnsweringHost()));
+    }
+}
+
+// Takes back what the current request's interim answers did to the shared store.
+void CurlTransfer::UndoInterimCookies() {
+    if (storeBeforeInterims_ && interimCookieSet_) {
+        RestoreSharedCookies(*storeBeforeInterims_);
+    }
+    storeBeforeInterims_.reset();
+    interimCookieSet_ = false;
 }
 
 // The host of the address the current response came from.
@@ -509,6 +534,7 @@ TransferOutcome CurlTransfer::Outcome(CURLcode code) {
         outcome.continueAt = effective;
     }
     if (request_.sharedCookies) {
+        UndoInterimCookies();
         NoteCookiesSet(cookieHosts_);
     }
     outcome.response = std::move(response_);

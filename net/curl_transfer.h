@@ -104,6 +104,8 @@ class CurlTransfer {
     bool TakeHeaderLine(std::string_view line);
     void BeginAnswer(std::string_view statusLine);
     void EndHeaderBlock();
+    void NoteSetCookie(std::string_view value);
+    void UndoInterimCookies();
     bool TakeContentLength(std::string_view values);
     void KeepHeaderLine(std::string_view line);
     std::string AnsweringHost() const;
@@ -129,8 +131,13 @@ class CurlTransfer {
     HeaderPart part_ = HeaderPart::StatusLine;
     ContentLengths lengths_;
     int status_ = 0;
-    // The host each Set-Cookie line received would store its cookie under.
+    // The host each Set-Cookie line of a final answer would store its cookie under.
     std::vector<std::string> cookieHosts_;
+    // libcurl stores the cookies of every answer it reads into the shared store, interim ones
+    // too: the store as it was before the current request's interim answers, and whether they
+    // set a cookie.
+    std::optional<std::vector<std::string>> storeBeforeInterims_;
+    bool interimCookieSet_ = false;
     // Why a callback made libcurl stop with a write error (body cap, conflicting lengths).
     std::optional<RequestFailure> writeStopped_;
     // Why a connection was refused before connect().

@@ -33,9 +33,10 @@ enum class RequestMethod {
 // net/cookie_store.h for its bounds).
 //
 // The response is the last final answer: its header block alone gives the raw headers, the
-// location and the cookies. The trailer fields of a chunked body after it count for nothing. A
-// chunked body is whole once its last chunk and the empty line that ends its trailer have
-// arrived, whatever becomes of the connection afterwards.
+// location and the cookies, in the shared store as well as in `cookies`. Interim answers (1xx)
+// before it and the trailer fields of a chunked body after it count for nothing. A chunked body
+// is whole once its last chunk and the empty line that ends its trailer have arrived, whatever
+// becomes of the connection afterwards.
 //
 // Failures return an empty body; `failure` says why. A request that cannot be made (an address
 // longer than libcurl takes, libcurl not set up as the request needs) leaves every other field

@@ -1,6 +1,6 @@
-// What of a response counts: the trailer of a chunked body is not part of the header text, sets
-// no cookie and names no location; a chunked body that arrived whole is a page, whatever becomes
-// of the connection afterwards.
+// What of a response counts: interim answers (1xx) before the final one and the trailer of a
+// chunked body are not part of the header text, set no cookie and name no location; a chunked
+// body that arrived whole is a page, whatever becomes of the connection afterwards.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,61 @@ const std::optional<RequestFailure> kNoFailure;
 
 // The shared cookie store lives as long as the process, and every loopback server is the same
 // host to it: each test keeps its cookies under a path of its own.
+constexpr std::string_view kEarlyHints =
+    "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n"
+    "Set-Cookie: early=1; Path=/interim\r\n\r\n";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\nSet-Cookie: go=1\r\n\r\n";
+const std::string kFinalCookie = "Set-Cookie: final=1; Path=/interim\r\n";
+
+struct InterimCase {
+    const char* name;
+    std::string interims;
+};
+
+class InterimAnswerTest : public testing::TestWithParam<InterimCase> {
+  protected:
+    ServerReply Answer() const {
+        return ServerReply{GetParam().interims +
+                           LoopbackServer::Response(200, "OK", kFinalCookie, "page")};
+    }
+    const std::string finalHeaders_ =
+        "HTTP/1.1 200 OK\r\n" + kFinalCookie + "Content-Length: 4\r\n";
+};
+
+TEST_P(InterimAnswerTest, TheSharedStoreKeepsOnlyTheFinalAnswersCookies) {
+    LoopbackServer server({Answer(), Ok("again")});
+    PageRequest request = Request(server.Address("/interim/" + std::string(GetParam().name)));
+    EXPECT_EQ(Text(request.Perform()), "page");
+    EXPECT_EQ(request.failure, kNoFailure);
+    EXPECT_EQ(request.rawHeaders, finalHeaders_);
+    EXPECT_EQ(request.receivedCookies, "final=1; ");
+    EXPECT_EQ(request.location, request.rawHeaders);
+
+    Request(server.Address("/interim/next")).Perform();
+    ASSERT_EQ(server.RequestCount(), 2u);
+    EXPECT_EQ(LinesNamed(server.Requests()[1], "Cookie"),
+              std::vector<std::string>{"Cookie: final=1"});
+}
+
+TEST_P(InterimAnswerTest, ACookieTextTakesOnlyTheFinalAnswersCookies) {
+    LoopbackServer server({Answer()});
+    PageRequest request = Request(server.Address("/interim/own"));
+    request.cookies = "k=v";
+    EXPECT_EQ(Text(request.Perform()), "page");
+    EXPECT_EQ(request.rawHeaders, finalHeaders_);
+    EXPECT_EQ(request.receivedCookies, "final=1;");
+    EXPECT_EQ(request.cookies, "final=1; k=v");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterimAnswerTest,
+    testing::Values(
+        InterimCase{"EarlyHints", std::string(kEarlyHints)},
+        InterimCase{"ContinueThenEarlyHints", std::string(kContinue) + std::string(kEarlyHints)},
+        InterimCase{"EarlyHintsTwice", std::string(kEarlyHints) +
+                                           "HTTP/1.1 103 Early Hints\r\nSet-Cookie: twice=1; "
+                                           "Path=/interim\r\n\r\n"}),
+    [](const testing::TestParamInfo<InterimCase>& param) { return param.param.name; });
 
 // A chunked body "hello world" in two chunks, the last chunk, then `trailer` and the empty line
 // that ends it.
