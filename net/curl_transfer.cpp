@@ -174,7 +174,7 @@ CurlTransfer::~CurlTransfer() {
 std::optional<RequestFailure> CurlTransfer::Prepare() {
     curl_ = curl::Library();
     if (curl_ == nullptr) {
-        return RequestFailure::ClientFailed;
+        return curl::LibraryTooOld() ? RequestFailure::ClientTooOld : RequestFailure::ClientFailed;
     }
     easy_.reset(curl_->easyInit());
     multi_.reset(curl_->multiInit());
