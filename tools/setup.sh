@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-private-dev qt6-webengine-dev
-    libcurl4-openssl-dev libssl-dev libpcre2-dev
+    libcurl4-openssl-dev libcurl4-doc libssl-dev libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils imagemagick libx11-dev
     clang libclang-rt-14-dev

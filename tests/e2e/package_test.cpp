@@ -180,6 +180,10 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryItsProgramLoadsWhenFirstNeeded)
         EXPECT_TRUE(depends.contains(owner)) << "the program loads " << library << " of " << owner
                                              << ", not in Depends: " << package_.Field("Depends");
     }
+    // The page request needs libcurl's newer options; the program refuses an older libcurl.
+    EXPECT_NE(package_.Field("Depends").find("libcurl4 (>= " VARNEL_LIBCURL_MINIMUM ")"),
+              std::string::npos)
+        << package_.Field("Depends");
 }
 
 TEST_F(Package, ChangelogAndMetainfoNameItsVersionLast) {

@@ -151,7 +151,8 @@ TEST(EmptyListTexts, EveryFailureHasAReasonOfItsOwn) {
         RequestFailure::NoAnswerInTime, RequestFailure::TlsRefused,
         RequestFailure::TooLarge,       RequestFailure::NotHttp,
         RequestFailure::CutShort,       RequestFailure::RedirectRefused,
-        RequestFailure::Cancelled,      RequestFailure::ClientFailed};
+        RequestFailure::Cancelled,      RequestFailure::ClientFailed,
+        RequestFailure::ClientTooOld};
     std::set<std::string> names;
     for (const RequestFailure failure : failures) {
         names.insert(FailureReasonName(failure));
