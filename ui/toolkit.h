@@ -274,10 +274,10 @@ bool SetClipboardPlainText(const std::string& text);
 // application is registered for the scheme or it could not be started.
 bool OpenWithSchemeHandler(const std::string& scheme, const std::vector<std::string>& uris);
 
-// A short note beside the mouse pointer, which goes by itself after two seconds and takes no
-// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty
-// text takes it away.
-void ShowPointerNote(const std::string& text);
+// A short note beside the mouse pointer over the window, which goes by itself after two seconds
+// (or with the window) and takes no focus: what a command given in the window did ("已复制 3
+// 个下载地址"). A new note replaces the one shown; an empty text takes it away.
+void ShowPointerNote(WindowHandle window, const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();
 
