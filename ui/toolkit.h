@@ -104,6 +104,19 @@ void SetWindowMessageHandler(WindowHandle window, MessageHandler handler);
 void RequestWindowClose(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 std::string GetWindowTitle(WindowHandle window);
+// An area of the screen, in the windows' pixels (at a scale factor of 2 a pixel is two of the
+// screen's).
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
+};
+// The desktop's work area: the primary screen less the panels and docks that the window system
+// keeps out of it; empty when there is no screen.
+ScreenArea GetWorkArea();
+
 // Raises the window above the others and gives it the focus.
 void BringWindowToFront(WindowHandle window);
 bool IsWindowAlive(WindowHandle window);

@@ -108,6 +108,7 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
     // A session of the platform, the demo site on the program's port, the program and its main
     // window.
     void Start(const SessionSize& size = {}) {
+        scale_ = size.scale;
         session_ = StartSession(GetParam(), size);
         ASSERT_NE(session_, nullptr);
         if (!PortAnswers(kDemoPort)) {
@@ -151,7 +152,7 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
     }
 
     void ClickCloseButton(const Geometry& frame) {
-        Click(frame.x + frame.width - kCloseFromRight, frame.y + kCloseFromTop);
+        Click(frame.x + frame.width - kCloseFromRight * scale_, frame.y + kCloseFromTop * scale_);
     }
 
     std::optional<Geometry> WaitForBox() { return WaitForWindow(kBoxTitle); }
@@ -208,6 +209,7 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
     std::optional<ChildProcess> program_;
     std::filesystem::path output_;
     Geometry main_;
+    int scale_ = 1;
 };
 
 TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
@@ -359,6 +361,28 @@ TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
     EXPECT_TRUE(WaitForWindowGone(kPlayerTitle));
     EXPECT_TRUE(program_->Running());
     CloseAndConfirm();
+    EXPECT_EQ(Joined(QtWarnings(Output())), "");
+}
+
+// At twice the scale a 1280 × 800 screen is 640 × 400 of the windows' pixels, too low for the
+// player's 466: the player is made as high as the screen and stands inside it.
+TEST_P(OnEachPlatform, ThePlayerStaysOnTheScreenAtTwiceTheScale) {
+    Start(SessionSize{1280, 800, 2});
+    ASSERT_FALSE(SearchFor("Silver").empty());
+    ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX * 2, main_.y + kFirstRowY * 2));
+    session_->Keys("Down Return");
+    const auto player = WaitForWindow(kPlayerTitle);
+    ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
+    EXPECT_EQ(player->width, kPlayerWidth * 2);
+    EXPECT_EQ(player->height, 800);
+    if (GetParam() == Platform::X11) {
+        EXPECT_EQ(player->x, 50 * 2);
+        EXPECT_EQ(player->y, 0);
+    }
+    EXPECT_GE(player->x, 0);
+    EXPECT_GE(player->y, 0);
+    EXPECT_LE(player->x + player->width, 1280);
+    EXPECT_LE(player->y + player->height, 800);
     EXPECT_EQ(Joined(QtWarnings(Output())), "");
 }
 
