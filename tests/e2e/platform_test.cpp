@@ -155,7 +155,15 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
         Click(frame.x + frame.width - kCloseFromRight * scale_, frame.y + kCloseFromTop * scale_);
     }
 
-    std::optional<Geometry> WaitForBox() { return WaitForWindow(kBoxTitle); }
+    // The close question, once it is there and has the keyboard focus.
+    std::optional<Geometry> WaitForBox() {
+        const auto box = WaitForWindow(kBoxTitle);
+        if (box) {
+            EXPECT_TRUE(WaitFor([&] { return session_->FocusedTitle() == kBoxTitle; }))
+                << "the focus is on \"" << session_->FocusedTitle() << "\"";
+        }
+        return box;
+    }
 
     // A right-click at the point, and the row menu there: its frame, #2a5d8a, runs down its
     // left edge from the pointer (the pointer's picture covers the top of it).

@@ -333,18 +333,20 @@ class WaylandSession final : public DesktopSession {
                                                {"DISPLAY", std::nullopt},
                                                {"WAYLAND_DISPLAY", std::nullopt},
                                                {"SWAYSOCK", std::nullopt}});
-        const bool listening = WaitFor([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(compositorRuntime)) {
-                const std::string name = entry.path().filename();
-                if (entry.is_socket() && name.starts_with("wayland-")) {
-                    socket_ = entry.path().string();
-                } else if (entry.is_socket() && name.starts_with("sway-ipc.")) {
-                    ipc_ = entry.path().string();
+        const bool listening = WaitFor(
+            [&] {
+                for (const auto& entry : std::filesystem::directory_iterator(compositorRuntime)) {
+                    const std::string name = entry.path().filename();
+                    if (entry.is_socket() && name.starts_with("wayland-")) {
+                        socket_ = entry.path().string();
+                    } else if (entry.is_socket() && name.starts_with("sway-ipc.")) {
+                        ipc_ = entry.path().string();
+                    }
                 }
-            }
-            return !socket_.empty() && !ipc_.empty() &&
-                   RunCommand("swaymsg -s " + Quoted(ipc_) + " -t get_outputs").exitCode == 0;
-        });
+                return !socket_.empty() && !ipc_.empty() &&
+                       RunCommand("swaymsg -s " + Quoted(ipc_) + " -t get_outputs").exitCode == 0;
+            },
+            30s);
         if (!listening) {
             return false;
         }

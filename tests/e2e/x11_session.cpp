@@ -31,15 +31,17 @@ class X11Session final : public DesktopSession {
                                                      std::to_string(size_.height) + "x24 3>" +
                                                      Quoted(number.string())},
                         folder_.string(), (folder_ / "xvfb.log").string());
-        const bool started = WaitFor([&] {
-            std::ifstream file(number);
-            std::string line;
-            if (std::getline(file, line) && !line.empty() && file.good()) {
-                display_ = ":" + line;
-                return true;
-            }
-            return false;
-        });
+        const bool started = WaitFor(
+            [&] {
+                std::ifstream file(number);
+                std::string line;
+                if (std::getline(file, line) && !line.empty() && file.good()) {
+                    display_ = ":" + line;
+                    return true;
+                }
+                return false;
+            },
+            30s);
         return started && server_->Running();
     }
 
@@ -77,11 +79,15 @@ class X11Session final : public DesktopSession {
             }
             const std::string key = line.substr(0, equals);
             const int value = std::stoi(line.substr(equals + 1));
-            (key == "X"        ? geometry.x
-             : key == "Y"      ? geometry.y
-             : key == "WIDTH"  ? geometry.width
-             : key == "HEIGHT" ? geometry.height
-                               : ignored_) = value;
+            if (key == "X") {
+                geometry.x = value;
+            } else if (key == "Y") {
+                geometry.y = value;
+            } else if (key == "WIDTH") {
+                geometry.width = value;
+            } else if (key == "HEIGHT") {
+                geometry.height = value;
+            }
         }
         return geometry;
     }
@@ -139,7 +145,6 @@ class X11Session final : public DesktopSession {
     std::filesystem::path folder_;
     std::optional<ChildProcess> server_;
     std::string display_;
-    int ignored_ = 0;
 };
 
 }  // namespace
