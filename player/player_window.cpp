@@ -23,10 +23,6 @@ constexpr int kBrowserFrameHeight = 50;
 constexpr int kCaptionFlags = ui::kCaptionTitle | ui::kCaptionClose | ui::kCaptionMinimise;
 constexpr ui::WindowEffect kWindowEffect = ui::WindowEffect::Drop;
 
-}  // namespace
-
-namespace {
-
 // The start and length of a window along one side of the area: as wanted where it fits.
 std::pair<int, int> FitInto(int start, int length, int areaStart, int areaLength) {
     if (length >= areaLength) {
