@@ -177,10 +177,10 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
 
     // Types the keyword into the box, starts the search and waits for the rows.
     std::vector<ResultRow> SearchFor(const std::string& keyword) {
-        Click(main_.x + kKeywordX, main_.y + kKeywordY);
+        Click(main_.x + kKeywordX * scale_, main_.y + kKeywordY * scale_);
         session_->Type(keyword);
-        const Geometry list =
-            Inside(main_, kListArea.x, kListArea.y, kListArea.width, kListArea.height);
+        const Geometry list = Inside(main_, kListArea.x * scale_, kListArea.y * scale_,
+                                     kListArea.width * scale_, kListArea.height * scale_);
         const std::string before = session_->Capture(list);
         session_->Keys("Return");
         // Rows of text change a good part of the list.
