@@ -9,6 +9,7 @@ packages=(
     libcurl4-openssl-dev libcurl4-doc libssl-dev libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils imagemagick libx11-dev
+    qt6-wayland sway grim wl-clipboard libwayland-dev libxkbcommon-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk
     python3 openssl python3-libtorrent libglib2.0-dev

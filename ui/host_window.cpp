@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -386,7 +387,12 @@ void HostWindow::restoreKeptSize() {
 void HostWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !isMaximized()) {
         FinishOpenEffect(this);
-        dragOffset_ = event->globalPosition().toPoint() - pos();
+        // The window system moves the window where it offers to (a Wayland client cannot move
+        // its own window, an X11 window manager may); elsewhere the window follows the mouse.
+        QWindow* window = windowHandle();
+        if (window == nullptr || !window->startSystemMove()) {
+            dragOffset_ = event->globalPosition().toPoint() - pos();
+        }
         event->accept();
         return;
     }

@@ -104,6 +104,19 @@ void SetWindowMessageHandler(WindowHandle window, MessageHandler handler);
 void RequestWindowClose(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 std::string GetWindowTitle(WindowHandle window);
+// An area of the screen, in the windows' pixels (at a scale factor of 2 a pixel is two of the
+// screen's).
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
+};
+// The desktop's work area: the primary screen less the panels and docks that the window system
+// keeps out of it; empty when there is no screen.
+ScreenArea GetWorkArea();
+
 // Raises the window above the others and gives it the focus.
 void BringWindowToFront(WindowHandle window);
 bool IsWindowAlive(WindowHandle window);
@@ -274,10 +287,10 @@ bool SetClipboardPlainText(const std::string& text);
 // application is registered for the scheme or it could not be started.
 bool OpenWithSchemeHandler(const std::string& scheme, const std::vector<std::string>& uris);
 
-// A short note beside the mouse pointer, which goes by itself after two seconds and takes no
-// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty
-// text takes it away.
-void ShowPointerNote(const std::string& text);
+// A short note beside the mouse pointer over the window, which goes by itself after two seconds
+// (or with the window) and takes no focus: what a command given in the window did ("已复制 3
+// 个下载地址"). A new note replaces the one shown; an empty text takes it away.
+void ShowPointerNote(WindowHandle window, const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();
 

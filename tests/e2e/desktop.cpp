@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,29 @@ std::optional<int> DecodeStatus(int status) {
     return -1;
 }
 
-[[noreturn]] void ExecInDirectory(const std::vector<std::string>& command,
+// The test's environment with the changes made, as NAME=VALUE entries.
+std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('='));
+        const bool changed =
+            std::any_of(changes.begin(), changes.end(),
+                        [&name](const auto& change) { return change.first == name; });
+        if (!changed) {
+            entries.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            entries.push_back(name + "=" + *value);
+        }
+    }
+    return entries;
+}
+
+// Runs in the child between fork and exec: everything it needs was made before the fork.
+[[noreturn]] void ExecInDirectory(const std::vector<char*>& argv, const std::vector<char*>& envp,
                                   const std::string& workingDirectory,
                                   const std::string& outputFile) {
     if (chdir(workingDirectory.c_str()) != 0) {
@@ -44,12 +67,7 @@ std::optional<int> DecodeStatus(int status) {
         dup2(output, STDERR_FILENO);
         close(output);
     }
-    std::vector<char*> argv;
-    for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
@@ -116,13 +134,25 @@ std::string Quoted(const std::string& text) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command,
-                           const std::string& workingDirectory, const std::string& outputFile) {
+                           const std::string& workingDirectory, const std::string& outputFile,
+                           const EnvironmentChanges& environment) {
+    const std::vector<std::string> entries = ChangedEnvironment(environment);
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : entries) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        ExecInDirectory(command, workingDirectory, outputFile);
+        ExecInDirectory(argv, envp, workingDirectory, outputFile);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::test {
@@ -28,12 +29,16 @@ CommandResult RunCommand(const std::string& command);
 // The text quoted for the shell.
 std::string Quoted(const std::string& text);
 
-// A child process started in a working directory. Killed (by its id) when still running at the
-// end of the object's life.
+// Changes to the environment a child process inherits: a variable set to a value, or removed.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A child process started in a working directory, with the test's environment changed as asked.
+// Killed (by its id) when still running at the end of the object's life.
 class ChildProcess {
   public:
     ChildProcess(const std::vector<std::string>& command, const std::string& workingDirectory,
-                 const std::string& outputFile = "/dev/null");
+                 const std::string& outputFile = "/dev/null",
+                 const EnvironmentChanges& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

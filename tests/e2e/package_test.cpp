@@ -186,6 +186,16 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryItsProgramLoadsWhenFirstNeeded)
         << package_.Field("Depends");
 }
 
+// Qt runs the program on a Wayland session as a Wayland client only with its Wayland platform
+// plugin; without it through XWayland, saying it could not find the plugin.
+TEST_F(Package, RecommendsTheCjkFontsAndQtsWaylandPlugin) {
+    const std::set<std::string> recommends = DependedOn(package_.Field("Recommends"));
+    for (const char* package : {"fonts-noto-cjk", "qt6-wayland"}) {
+        EXPECT_TRUE(recommends.contains(package))
+            << package << " not in Recommends: " << package_.Field("Recommends");
+    }
+}
+
 TEST_F(Package, ChangelogAndMetainfoNameItsVersionLast) {
     const std::string changelog = Shell(
         "gzip -dc " + Quoted((package_.root / "usr/share/doc/varnelbt/changelog.gz").string()));
