@@ -81,4 +81,40 @@ inline HostileResultPage WorstHostilePage() {
     return PageAroundStretch(BareOpenings(1u << 20));
 }
 
+// A large page of real hits that is costly to match: 20,000 plain hits, 46,000 whose links carry
+// a list of trackers, one whose name is 2,500 Chinese characters, then 64,217 plain hits; 63 MiB,
+// each hit as its paragraph alone. The hits are made one at a time from their index, so that a
+// test need not hold them all.
+inline constexpr int kLargePageHits = 130'218;
+
+inline Hit LargePageHit(int index) {
+    constexpr int kPlainBefore = 20'000;
+    constexpr int kWithTrackers = 46'000;
+    constexpr int kTrackers = 7;
+    Hit hit = MakeHit(index);
+    hit.name = Printf("第%d集", index + 1);
+    if (index >= kPlainBefore && index < kPlainBefore + kWithTrackers) {
+        for (int tracker = 1; tracker <= kTrackers; ++tracker) {
+            hit.linkTail += Printf("&amp;tr=udp://tracker%d.example.net:%d/announce", tracker,
+                                   6900 + index % 100);
+        }
+    } else if (index == kPlainBefore + kWithTrackers) {
+        const std::string characters = "流浪地球經典電影精選輯中文字幕體育频道高清";
+        hit.name.clear();
+        for (std::size_t i = 0; hit.name.size() < 2'500 * 3; i = (i + 3) % characters.size()) {
+            hit.name += characters.substr(i, 3);
+        }
+    }
+    return hit;
+}
+
+inline std::string LargePageHtml() {
+    std::string list;
+    list.reserve(66u << 20);
+    for (int index = 0; index < kLargePageHits; ++index) {
+        list += HitParagraph(LargePageHit(index));
+    }
+    return ResultPageAround(list);
+}
+
 }  // namespace varnel::test

@@ -280,8 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"a(?x) b | c", "ab c", {}, {"ab", "c"}},
         OptionCase{"a\\c(|b(c)", "ah bc", {}, {"ah", "bc"}},
         OptionCase{"a(b|c)d|e", "abd acd e", {}, {"abd", "acd", "e"}},
-        OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}},
-        OptionCase{"x", "axbx", {}, {"x", "x"}},
+        OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}}, OptionCase{"x", "axbx", {}, {"x", "x"}},
         // No literal lead at all, a brace that is no quantifier first.
         OptionCase{"{a", "x{a", {}, {"{a"}}));
 
@@ -300,6 +299,27 @@ TEST(RegexMatcher, MatchesAfterLongStretchesWithoutOneAreFound) {
             RegexMatcher matcher;
             ASSERT_TRUE(matcher.Create(hit, subject));
             EXPECT_EQ(Matches(matcher), (Texts{hit, hit})) << ascii << " " << chinese;
+        }
+    }
+}
+
+// A long match costs its attempt a step a character or so, far past the ordinary step limit;
+// it is found all the same, up to a megabyte and more, and so are the short ones around it.
+TEST(RegexMatcher, LongMatchesAreFoundWhateverTheirLength) {
+    for (const std::size_t length :
+         {std::size_t{5'000}, std::size_t{100'000}, std::size_t{2u << 20}}) {
+        for (const std::string& unit : {std::string("x"), Gbk("中")}) {
+            std::string inside;
+            while (inside.size() < length) {
+                inside += unit;
+            }
+            const std::string subject = "<a> <" + inside + "> <b>";
+            RegexMatcher matcher;
+            ASSERT_TRUE(matcher.Create("<(.*?)>", subject));
+            ASSERT_EQ(matcher.MatchCount(), 3) << length << " bytes of " << GbkToUtf8(unit);
+            EXPECT_EQ(matcher.MatchText(1), "<a>");
+            EXPECT_TRUE(matcher.SubmatchText(2, 1) == inside) << length;
+            EXPECT_EQ(matcher.MatchText(3), "<b>");
         }
     }
 }
@@ -332,7 +352,8 @@ TEST_P(PageTime, MatchingEndsAtThePageTimeKeepingTheMatchesFoundSoFar) {
         subject += std::string(30, 'a') + " ";
     }
     subject += c.tail;
-    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
+    // The time is up when matching begins, and the first search is made all the same.
+    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(0)});
     ASSERT_TRUE(matcher.Create(c.pattern, subject));
     EXPECT_EQ(Matches(matcher), c.matches) << c.pattern;
 }
