@@ -35,11 +35,6 @@ ByteBuffer TextToWide(std::string_view text, int codePage = kCodePageUtf8);
 std::string WideToText(const ByteBuffer& wide, int codePage = kCodePageAnsi);
 std::string GbkToUtf8(std::string_view text);
 std::string Utf8ToGbk(std::string_view text);
-// Utf8ToGbk(GbkToUtf8(gbk)): the GBK text of the characters that `gbk` reads as. A text made of
-// ASCII and of byte pairs that encode back to the same pair comes out as it went in, copied
-// without a conversion; any other text (a broken or lone byte, a pair whose character GBK writes
-// otherwise) takes the way through UTF-8.
-std::string GbkThroughUtf8(std::string_view gbk);
 // How many bytes of UTF-8 `gbkBytes` bytes of GBK may take, at most.
 constexpr std::size_t Utf8RoomForGbk(std::size_t gbkBytes) {
     return 3 * gbkBytes;

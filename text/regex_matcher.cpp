@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "text/byte_search_check.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -33,7 +32,7 @@ constexpr std::size_t kNoAttempt = static_cast<std::size_t>(-1);
 // while a page of many matches close together does not read the clock for each of them.
 constexpr std::size_t kStartsPerClockRead = kStartsPerUnwatchedSearch;
 
-// ECMAScript's rules on top of PCRE2's own (see the header), in both forms of the subject.
+// ECMAScript's rules on top of PCRE2's own (see the header).
 constexpr std::uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                                           PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
                                           PCRE2_ALT_CIRCUMFLEX;
@@ -195,7 +194,6 @@ std::string MarkedAttempts(std::string_view pattern) {
     return marked;
 }
 
-// `extraOptions` hold PCRE2_UTF for a search over UTF-8, and none for one over GBK bytes.
 Code Compile(std::string_view pattern, const RegexOptions& options, std::uint32_t extraOptions) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
@@ -290,9 +288,6 @@ struct RegexMatcher::Engine {
     // the unwatched code where the callout does not compile.
     Code watched;
     bool marksAttempts = false;  // `watched` has the callout
-    // The pattern for the GBK bytes of the subject, where it finds the same matches there
-    // (SearchesAlikeInGbkBytes); unwatched, like `unwatched`.
-    Code bytes;
     std::size_t groupCount = 0;
     MatchData data;
     MatchContext context;
@@ -309,7 +304,7 @@ struct RegexMatcher::Engine {
     // The match data, limits and JIT stack for the compiled code; false without memory.
     bool PrepareSearch();
 
-    // The matches over the subject in UTF-8, from left to right, without overlap; the first
+    // The matches over the subject, from left to right, without overlap; the first
     // only unless `global`. An attempt past the step limit gives up its start position only; the
     // time limit, no further match or any other failure ends the list. Searches run unwatched
     // until an attempt passes the limit; that search and all after it run watched, so that a
@@ -319,18 +314,6 @@ struct RegexMatcher::Engine {
     // the matching.
     void FindAll(std::string_view subject, bool global, std::uint32_t attemptSteps,
                  Clock::time_point deadline, std::vector<std::size_t>& offsets);
-
-    enum class ByteSearch {
-        kDone,     // every match found
-        kTimeUp,   // the matches up to the time limit found, as the UTF-8 way finds them first
-        kGivenUp,  // an attempt passed the step limit, or the engine failed: the list is no good
-    };
-    // The same matches over the GBK bytes of the subject with the `bytes` code, as long as no
-    // attempt passes the step limit. There a character of two bytes takes two steps where it
-    // takes one over UTF-8, so an attempt can pass the limit here and not there; the UTF-8 way
-    // alone then tells which start positions it gives up.
-    ByteSearch FindAllInBytes(std::string_view subject, bool global, std::uint32_t attemptSteps,
-                              Clock::time_point deadline, std::vector<std::size_t>& offsets);
 
     // One search from `start` for a match that starts at `lastStart` at the latest (PCRE2_UNSET:
     // anywhere).
@@ -360,11 +343,8 @@ std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_vie
     engine->marksAttempts = marked != nullptr;
     engine->unwatched = std::move(plain);
     engine->watched = std::move(marked);
-    if (SearchesAlikeInGbkBytes(text)) {
-        engine->bytes = Compile(text, options, PCRE2_USE_OFFSET_LIMIT);
-    }
     // Without JIT support the interpreter runs the same pattern.
-    for (const Code* code : {&engine->unwatched, &engine->watched, &engine->bytes}) {
+    for (const Code* code : {&engine->unwatched, &engine->watched}) {
         if (*code) {
             pcre2_jit_compile(code->get(), PCRE2_JIT_COMPLETE);
         }
@@ -433,45 +413,10 @@ void RegexMatcher::Engine::FindAll(std::string_view subject, bool global,
     }
 }
 
-RegexMatcher::Engine::ByteSearch RegexMatcher::Engine::FindAllInBytes(
-    std::string_view subject, bool global, std::uint32_t attemptSteps, Clock::time_point deadline,
-    std::vector<std::size_t>& offsets) {
-    pcre2_set_match_limit(context.get(), attemptSteps);
-    PageClock clock(deadline);
-    // No match is empty, and every one starts and ends at a character (byte_search_check.h).
-    for (std::size_t start = 0; start <= subject.size();) {
-        if (clock.TimeIsUp()) {
-            return ByteSearch::kTimeUp;
-        }
-        const std::size_t lastStart = start + kStartsPerUnwatchedSearch;
-        const int found = Search(bytes, subject, start, lastStart);
-        if (found == PCRE2_ERROR_NOMATCH) {
-            if (lastStart >= subject.size()) {
-                return ByteSearch::kDone;
-            }
-            clock.Tried(lastStart - start + 1);
-            start = lastStart + 1;
-            continue;
-        }
-        if (found <= 0) {
-            return ByteSearch::kGivenUp;
-        }
-        AppendMatch(found, offsets);
-        if (!global) {
-            return ByteSearch::kDone;
-        }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        clock.Tried(ovector[0] - start + 1);
-        start = ovector[1];
-    }
-    return ByteSearch::kDone;
-}
-
 int RegexMatcher::Engine::Search(const Code& code, std::string_view subject, std::size_t start,
                                  std::size_t lastStart) {
     // Code compiled without the offset limit rejects any limit but none.
-    pcre2_set_offset_limit(context.get(),
-                           code == unwatched || code == bytes ? lastStart : PCRE2_UNSET);
+    pcre2_set_offset_limit(context.get(), code == unwatched ? lastStart : PCRE2_UNSET);
     return pcre2_match(code.get(), Units(subject), subject.size(), start, PCRE2_NO_UTF_CHECK,
                        data.get(), context.get());
 }
@@ -488,8 +433,7 @@ std::size_t RegexMatcher::Engine::GivenUpStart(std::size_t searchStart) const {
 }
 
 RegexMatcher::RegexMatcher() = default;
-RegexMatcher::RegexMatcher(RegexLimits limits, RegexSubjectForm form)
-    : limits_(limits), form_(form) {}
+RegexMatcher::RegexMatcher(RegexLimits limits) : limits_(limits) {}
 RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
@@ -506,7 +450,6 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
     groups_.reset();
-    searchedBytes_ = false;
 
     if (!engine_ || !engine_->CompiledFrom(pattern_, options)) {
         engine_ = Engine::Make(pattern_, options);
@@ -517,46 +460,24 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     const Clock::time_point deadline = Clock::now() + limits_.totalTime;
     const std::string_view gbk = UpToFirstZero(subject);
     MatchTable table{.groupCount = engine_->groupCount, .offsets = std::move(offsets)};
-    if (engine_->bytes && form_ == RegexSubjectForm::kGbkBytesWhereAlike) {
-        AssignSubject(gbk, false);
-        searchedBytes_ =
-            engine_->FindAllInBytes(SubjectText(), options.global, limits_.attemptSteps, deadline,
-                                    table.offsets) != Engine::ByteSearch::kGivenUp;
-        if (!searchedBytes_) {
-            table.offsets.clear();
-        }
-    }
-    if (!searchedBytes_) {
-        AssignSubject(gbk, true);
-        engine_->FindAll(SubjectText(), options.global, limits_.attemptSteps, deadline,
-                         table.offsets);
-    }
+    AssignSubject(gbk);
+    engine_->FindAll(SubjectText(), options.global, limits_.attemptSteps, deadline, table.offsets);
     matches_ = std::move(table);
     return true;
 }
 
-void RegexMatcher::AssignSubject(std::string_view gbk, bool inUtf8) {
+void RegexMatcher::AssignSubject(std::string_view gbk) {
     const std::size_t room = Utf8RoomForGbk(gbk.size());
     if (room > subject_.capacity) {
         // Room that the conversion does not reach is never touched and costs no memory.
         subject_.room = std::make_unique_for_overwrite<char[]>(room);
         subject_.capacity = room;
     }
-    if (inUtf8) {
-        subject_.size = GbkToUtf8Into(gbk, subject_.room.get());
-    } else {
-        std::copy(gbk.begin(), gbk.end(), subject_.room.get());
-        subject_.size = gbk.size();
-    }
+    subject_.size = GbkToUtf8Into(gbk, subject_.room.get());
 }
 
-bool RegexMatcher::SearchedGbkBytes() const {
-    return matches_ && searchedBytes_;
-}
-
-std::string RegexMatcher::TextOf(std::size_t begin, std::size_t end) const {
-    const std::string_view searched = SubjectText().substr(begin, end - begin);
-    return searchedBytes_ ? GbkThroughUtf8(searched) : std::string(searched);
+std::string_view RegexMatcher::TextOf(std::size_t begin, std::size_t end) const {
+    return SubjectText().substr(begin, end - begin);
 }
 
 std::size_t RegexMatcher::StoredMatchCount() const {
@@ -594,8 +515,7 @@ std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const
     if (!span) {
         return {};
     }
-    const std::string_view searched = SubjectText().substr(span->begin, span->end - span->begin);
-    return searchedBytes_ ? GbkThroughUtf8(searched) : Utf8ToGbk(searched);
+    return Utf8ToGbk(TextOf(span->begin, span->end));
 }
 
 std::string RegexMatcher::MatchText(std::int32_t match) const {
@@ -623,18 +543,17 @@ void RegexMatcher::KeepOnlyGroupTexts() {
     GroupTexts kept;
     kept.matchCount = StoredMatchCount();
     kept.ends.reserve(kept.matchCount * matches_->groupCount);
-    // A text comes out in GBK no longer than it is in UTF-8, and as long as it is in GBK bytes
-    // but for the rare broken byte; room reserved but never written costs no memory, while a text
-    // that grows is copied each time.
-    std::size_t spanBytes = 0;
+    // No character takes more bytes in GBK than in UTF-8, and room reserved but never written
+    // costs no memory, while a text that grows is copied each time.
+    std::size_t utf8Bytes = 0;
     for (std::size_t pair = 0; pair < matches_->offsets.size(); pair += 2) {
         const bool wholeMatch = (pair / 2) % (matches_->groupCount + 1) == 0;
         if (!wholeMatch && matches_->offsets[pair] != kUnset &&
             matches_->offsets[pair + 1] > matches_->offsets[pair]) {
-            spanBytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
+            utf8Bytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
         }
     }
-    kept.text.reserve(spanBytes);
+    kept.text.reserve(utf8Bytes);
     for (std::size_t match = 1; match <= kept.matchCount; ++match) {
         for (std::size_t group = 1; group <= matches_->groupCount; ++group) {
             kept.text +=
@@ -652,10 +571,7 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
     if (!matches_ || groups_) {
         return {};
     }
-    // After a byte search every piece goes through UTF-8 on its own: each starts and ends at a
-    // character of the whole text, so the pieces together read as the whole text would.
-    const std::string replacementText =
-        searchedBytes_ ? GbkThroughUtf8(replacement) : GbkToUtf8(replacement);
+    const std::string replacementText = GbkToUtf8(replacement);
     std::string out;
     std::size_t copied = 0;
     for (std::size_t match = 1; match <= StoredMatchCount(); ++match) {
@@ -665,7 +581,7 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
         copied = whole.end;
     }
     out.append(TextOf(copied, SubjectText().size()));
-    return searchedBytes_ ? out : Utf8ToGbk(out);
+    return Utf8ToGbk(out);
 }
 
 void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t match,

@@ -2,10 +2,7 @@
 
 // One regular expression run over one subject text, its matches and capture groups read by
 // number. Texts in and out are GBK, the engine sees them in UTF-8, and matching works on
-// characters (a "." takes a whole Chinese character). Where the pattern is of a shape that finds
-// exactly the same over the GBK bytes themselves (text/byte_search_check.h), the engine searches
-// those, and the texts read back are the same as through UTF-8. The dialect is ECMAScript's, on
-// PCRE2:
+// characters (a "." takes a whole Chinese character). The dialect is ECMAScript's, on PCRE2:
 // - case is ignored unless asked otherwise; "^" and "$" match at line feeds in multi-line mode
 //   ("^" after a line feed that ends the subject too), and "$" matches only at the very end
 //   otherwise;
@@ -57,16 +54,10 @@ struct RegexLimits {
     std::chrono::milliseconds totalTime{1'500};  // for all attempts of one Create
 };
 
-// Which form of the subject Create searches: its GBK bytes where the pattern finds the same
-// there, or always its characters in UTF-8. The results are the same either way; the second is
-// the reference that the first is compared with.
-enum class RegexSubjectForm { kGbkBytesWhereAlike, kUtf8Always };
-
 class RegexMatcher {
   public:
     RegexMatcher();
-    explicit RegexMatcher(RegexLimits limits,
-                          RegexSubjectForm form = RegexSubjectForm::kGbkBytesWhereAlike);
+    explicit RegexMatcher(RegexLimits limits);
     ~RegexMatcher();
     RegexMatcher(RegexMatcher&&) noexcept;
     RegexMatcher& operator=(RegexMatcher&&) noexcept;
@@ -100,18 +91,13 @@ class RegexMatcher {
     // The pattern in force, after the quote substitution; empty before the first Create.
     std::string GetPattern() const { return pattern_; }
 
-    // Whether the last Create searched the GBK bytes of its subject and kept what it found
-    // there. False where the pattern has another shape, and where an attempt over the bytes
-    // passed the step limit: the whole search then ran over UTF-8.
-    bool SearchedGbkBytes() const;
-
   private:
     static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
 
     // A compiled pattern with what a search with it needs (defined with the engine).
     struct Engine;
 
-    // Start and end offsets, in bytes of the subject as searched, of each match and its groups:
+    // Start and end offsets, in bytes of the subject in UTF-8, of each match and its groups:
     // (groupCount + 1) pairs per match, kUnset for a group that took no part.
     struct MatchTable {
         std::size_t groupCount = 0;
@@ -142,9 +128,8 @@ class RegexMatcher {
     // How many of the leading digits name a group of the pattern: 2, 1 or 0.
     std::size_t ReferencedGroupDigits(std::string_view digits) const;
 
-    // The subject as searched, in UTF-8 or its GBK bytes, in room that the next Create writes
-    // over while it is large enough: a page is then neither zero-filled first nor faulted into
-    // fresh memory each time.
+    // The subject in UTF-8, in room that the next Create writes over while it is large enough: a
+    // page is then neither zero-filled first nor faulted into fresh memory each time.
     struct Subject {
         std::unique_ptr<char[]> room;
         std::size_t capacity = 0;
@@ -154,16 +139,13 @@ class RegexMatcher {
     std::string_view SubjectText() const {
         return subject_.room ? std::string_view(subject_.room.get(), subject_.size) : "";
     }
-    void AssignSubject(std::string_view gbk, bool inUtf8);
-    // The subject from `begin` to `end` as Replace builds its result: UTF-8, or GBK after a byte
-    // search.
-    std::string TextOf(std::size_t begin, std::size_t end) const;
+    void AssignSubject(std::string_view gbk);
+    // The subject from `begin` to `end`, in UTF-8.
+    std::string_view TextOf(std::size_t begin, std::size_t end) const;
 
     RegexLimits limits_;
-    RegexSubjectForm form_ = RegexSubjectForm::kGbkBytesWhereAlike;
     std::string pattern_;
     Subject subject_;
-    bool searchedBytes_ = false;         // the subject and the offsets are GBK bytes
     std::optional<MatchTable> matches_;  // absent before Create and after an invalid pattern
     std::optional<GroupTexts> groups_;   // present once KeepOnlyGroupTexts has run
     std::unique_ptr<Engine> engine_;     // the pattern compiled last, if it was valid

@@ -1,19 +1,14 @@
 // RegexMatcher with arbitrary patterns, options and subjects: invalid patterns, catastrophic
-// backtracking and out-of-range numbers must all end in empty results. Where the pattern is one
-// that searches the GBK bytes of the subject, every answer must be the UTF-8 way's, under a step
-// limit that the input sets too.
+// backtracking and out-of-range numbers must all end in empty results.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/matcher_answers.h"
-#include "text/byte_search_check.h"
 #include "text/regex_matcher.h"
 
 namespace {
@@ -40,20 +35,6 @@ void ReadMatches(varnel::RegexMatcher& matcher) {
     }
     (void)matcher.MatchText(-1);
     (void)matcher.SubmatchText(INT32_MAX, INT32_MAX);
-}
-
-// A time limit no input reaches, so that both ways search the whole subject.
-constexpr std::chrono::seconds kNoTimeLimit{600};
-
-void CompareWithUtf8(const std::string& pattern, const std::string& subject,
-                     const varnel::RegexOptions& options, std::uint32_t steps) {
-    const varnel::RegexLimits limits{.attemptSteps = steps, .totalTime = kNoTimeLimit};
-    varnel::RegexMatcher bytes(limits);
-    varnel::RegexMatcher utf8(limits, varnel::RegexSubjectForm::kUtf8Always);
-    const varnel::test::MatcherAnswers fromBytes =
-        varnel::test::AnswersOf(bytes, pattern, subject, options);
-    Check(fromBytes == varnel::test::AnswersOf(utf8, pattern, subject, options),
-          "the search over GBK bytes answers as the UTF-8 way", pattern);
 }
 
 }  // namespace
@@ -83,12 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ReadMatches(matcher);
     (void)matcher.Replace(replacement);
-    if (ran && varnel::SearchesAlikeInGbkBytes(matcher.GetPattern())) {
-        // From a limit that most attempts pass over bytes to the program's.
-        const std::uint32_t steps = replacement.empty()
-                                        ? varnel::RegexLimits{}.attemptSteps
-                                        : 20 + 40 * static_cast<std::uint32_t>(replacement.size());
-        CompareWithUtf8(pattern, subject, options, steps);
-    }
     return 0;
 }

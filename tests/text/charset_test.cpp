@@ -359,20 +359,5 @@ TEST(ConvertEncoding, EndsStatefulEncodingsInTheirInitialState) {
                                 "\x1b(B"));
 }
 
-// GbkThroughUtf8 is the way through UTF-8 and back for every byte and byte pair, alone and
-// between ASCII bytes that may or may not complete them, and for texts cut at a zero.
-TEST(GbkThroughUtf8, EqualsTheWayThroughUtf8) {
-    for (unsigned lead = 0x01; lead <= 0xFF; ++lead) {
-        for (unsigned trail = 0x00; trail <= 0xFF; ++trail) {
-            const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
-            for (const std::string& text : {pair, "a" + pair + "\"", pair.substr(0, 1)}) {
-                ASSERT_EQ(GbkThroughUtf8(text), Utf8ToGbk(GbkToUtf8(text))) << ToHex(text);
-            }
-        }
-    }
-    EXPECT_EQ(GbkThroughUtf8(std::string("\xd6\xd0\0\xce\xc4", 5)), "\xd6\xd0");
-    EXPECT_EQ(GbkThroughUtf8("\x80\xa1\xa4"), Utf8ToGbk(GbkToUtf8("\x80\xa1\xa4")));
-}
-
 }  // namespace
 }  // namespace varnel::test
