@@ -711,9 +711,13 @@ std::string GbkToUtf8(std::string_view text) {
 }
 
 std::size_t GbkToUtf8Into(std::string_view gbk, char* room) {
-    GbkCharacterToUtf8 convertOne;
     std::size_t pos = 0;
-    return static_cast<std::size_t>(ConvertRange(gbk, pos, gbk.size(), room, convertOne) - room);
+    return GbkToUtf8Into(gbk, pos, gbk.size(), room);
+}
+
+std::size_t GbkToUtf8Into(std::string_view gbk, std::size_t& pos, std::size_t end, char* room) {
+    GbkCharacterToUtf8 convertOne;
+    return static_cast<std::size_t>(ConvertRange(gbk, pos, end, room, convertOne) - room);
 }
 
 std::string Utf8ToGbk(std::string_view text) {

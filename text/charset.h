@@ -43,6 +43,10 @@ constexpr std::size_t Utf8RoomForGbk(std::size_t gbkBytes) {
 // Utf8RoomForGbk(gbk.size()) bytes; returns how many it wrote. For a caller that keeps its room
 // from one text to the next, where a fresh string would be written twice (zeros, then text).
 std::size_t GbkToUtf8Into(std::string_view gbk, char* room);
+// The same for the characters of `gbk` that start from `pos`, the start of a character, to before
+// `end`: `pos` moves past the last of them, which may reach past `end`. Piece after piece, a text
+// comes out as it does at once.
+std::size_t GbkToUtf8Into(std::string_view gbk, std::size_t& pos, std::size_t end, char* room);
 // Exactly the UTF-16LE units of the UTF-8 bytes, no terminating unit.
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes);
 ByteBuffer Utf8BytesToGbk(const ByteBuffer& bytes);

@@ -13,12 +13,37 @@
 //   a back reference to a group that took no part matches the empty text;
 // - global matching goes left to right without overlap; after an empty match the next search
 //   starts one character further.
-// Matching is bounded, so that no subject can hold the caller for long (RegexLimits):
-// - an attempt, the engine's try at one start position, that takes more backtracking steps than
-//   the limit is given up, and the search goes on at the next character: the matches before and
-//   after it are all found.
-// - all attempts of one Create share a time limit; when it is used up, the matches found so far
-//   are kept and the rest of the subject is not searched.
+// Matching is bounded, so that no subject holds the caller for long, and what it finds is kept
+// (RegexLimits has the figures):
+// - An attempt, the engine's try at one start position, first has `attemptSteps` backtracking
+//   steps. One that needs more is tried again at the same position with twice as many, and so
+//   on up to `longestAttemptSteps`. Each retry takes its steps from the retry budget of the
+//   Create, `retryStepsPerByte` for every byte of the subject in UTF-8, and is made only while
+//   the budget still holds them. An attempt given up (past the longest limit, or the budget
+//   spent) gives up its start position only: the search goes on at the next character.
+// - A match found by a retry is kept only where no match of an attempt within `attemptSteps`
+//   starts inside it; else that match is the next one, and the start positions before it are
+//   not retried. So every match that attempts of `attemptSteps` alone find is found, and the
+//   retries add the matches that need longer attempts and stand clear of those.
+// - For long matches this means: an attempt takes about a step for each character it spans, so
+//   the retries find any match of up to some two million characters (a hit of the result
+//   pattern whose fields hold a megabyte of text, in any script). The retries at one match take
+//   less than four times the steps it needs, and it brings about as many bytes to the budget as
+//   it needs steps: on a subject where attempts pass `attemptSteps` only at such long matches
+//   (an ordinary result page), every one of them is found. Attempts that pass the limit without
+//   a match (a page built against the pattern) spend the budget instead, `retryStepsPerByte`
+//   steps a byte at most on top of the plain search, and a long match after them may then be
+//   given up.
+// - The matching of one Create has `totalTime`: its searches, from the first on, not the
+//   conversion of the subject before them nor the caller's pauses. When the time is used up,
+//   every match found so far is kept and the rest of the subject is not searched; the first
+//   search is made however little time there is.
+// - A caller that wants its thread meanwhile (a window that stays live) gives Create a pause:
+//   Create calls it between bounded pieces of its work (searches, retries, pieces of the
+//   subject's conversion) whenever kRegexPauseEvery has passed since Create began or the pause
+//   last returned. One piece takes a few milliseconds at most (a retry at the longest limit
+//   about 8 ms on the development machine). A pause that returns false ends the matching as
+//   the end of its time does.
 //
 // Numbers at this interface start at 1; a match or group number out of range, or a group that
 // took no part in the match, reads as empty text.
@@ -26,6 +51,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,16 +69,24 @@ struct RegexOptions {
     bool substituteQuotes = false;  // every "#引号" in the pattern stands for a double quote
 };
 
-// How much work one Create may do; tests shorten them. The defaults are the program's, measured
-// with the result pattern on the development machine: a hit takes some 200 steps, one with a
-// name of a thousand characters 2,100, while an attempt given up at 5,000 steps costs some 4 us
-// (12 us while the subject was UTF-16). A megabyte of the worst stretch a page can hold (bare
-// paragraph openings, an attempt every 19 bytes) then takes about 0.2 s, and 64 MiB of it end at
-// the time limit, 1.6 s into Create.
+// How much work one Create may do; tests shorten them and give their own clock. The defaults
+// are the program's, measured with the result pattern on the development machine: a hit takes
+// some 250 steps and a step a character of its fields (5,100 for a name of 2,500 characters,
+// which stands in the link and in the name cell), a step takes some 3 ns, and an attempt given
+// up at 5,000 steps some 4 us. A megabyte of the worst stretch a page can hold (bare paragraph
+// openings, an attempt every 19 bytes) takes about 0.3 s, and the time ends 64 MiB of it.
 struct RegexLimits {
-    std::uint32_t attemptSteps = 5'000;          // per attempt
-    std::chrono::milliseconds totalTime{1'500};  // for all attempts of one Create
+    std::uint32_t attemptSteps = 5'000;             // an attempt's first try
+    std::uint32_t longestAttemptSteps = 2'560'000;  // an attempt's last retry
+    std::uint32_t retryStepsPerByte = 4;            // the retry budget
+    std::chrono::milliseconds totalTime{5'000};     // for the matching of one Create
+    std::function<std::chrono::steady_clock::time_point()> clock{};  // steady_clock when empty
 };
+
+// Called by Create between bounded pieces of its work, at least this often while it runs; false
+// ends the matching, and Create keeps what it has found.
+using RegexPause = std::function<bool()>;
+inline constexpr std::chrono::milliseconds kRegexPauseEvery{8};
 
 class RegexMatcher {
   public:
@@ -62,10 +96,12 @@ class RegexMatcher {
     RegexMatcher(RegexMatcher&&) noexcept;
     RegexMatcher& operator=(RegexMatcher&&) noexcept;
 
-    // Runs `pattern` over `subject` and keeps the matches. False when the pattern is invalid;
-    // the previous matches are gone either way. The pattern compiled last is kept and used again
-    // while the pattern text (after the substitution) and the case and multi-line options stay.
-    bool Create(std::string_view pattern, std::string_view subject, RegexOptions options = {});
+    // Runs `pattern` over `subject` and keeps the matches, taking `pause` on the way (see
+    // above). False when the pattern is invalid; the previous matches are gone either way. The
+    // pattern compiled last is kept and used again while the pattern text (after the
+    // substitution) and the case and multi-line options stay.
+    bool Create(std::string_view pattern, std::string_view subject, RegexOptions options = {},
+                const RegexPause& pause = {});
 
     std::int32_t MatchCount() const;
     std::string MatchText(std::int32_t match) const;
@@ -139,7 +175,9 @@ class RegexMatcher {
     std::string_view SubjectText() const {
         return subject_.room ? std::string_view(subject_.room.get(), subject_.size) : "";
     }
-    void AssignSubject(std::string_view gbk);
+    // Converts the subject a piece at a time, `betweenPieces` between them; false, and the
+    // subject only in part, once that says stop.
+    bool AssignSubject(std::string_view gbk, const RegexPause& betweenPieces);
     // The subject from `begin` to `end`, in UTF-8.
     std::string_view TextOf(std::size_t begin, std::size_t end) const;
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Result pages that are hard on the result pattern: hits before and after a stretch whose
-// paragraph openings start attempts that cannot complete. Each attempt there runs until the
-// matcher gives up its start position; the hits around the stretch must all be found. UTF-8, as
-// the site sends them, built on the generator of result_page.h.
+// paragraph openings start attempts that cannot complete, or complete only far away, across the
+// hits after them. Each attempt there runs until the matcher gives up its start position; the
+// hits around the stretch must all be found, each as it stands. And a large page of costly real
+// hits. UTF-8, as the site sends them, built on the generator of result_page.h.
 
 #include <cstddef>
 #include <string>
@@ -65,15 +66,26 @@ inline HostileResultPage StrayParagraphPage() {
     return PageAroundStretch(stray + OrdinaryText(16u << 20));
 }
 
-// 20,000 near misses, then the page's other text. Within reach of an attempt, a near miss and
-// the hit after it would make one match, as the pattern's lazy stretches allow; the text keeps
-// the hits after it out of the near misses' reach.
-inline HostileResultPage NearMissPage() {
+// `count` near misses, then 64 KB of the page's other text. A near miss and the hit after it
+// make one match, as the pattern's lazy stretches allow, within reach of an attempt: the text
+// keeps the hits out of the reach of an attempt of the first step limit, while retries with
+// more steps reach them.
+inline std::string NearMisses(int count) {
     std::string stretch;
-    for (int i = 0; i < 20'000; ++i) {
+    for (int i = 0; i < count; ++i) {
         stretch += NearMissMarkup(MakeHit(6 + i));
     }
-    return PageAroundStretch(stretch + OrdinaryText(64u << 10));
+    return stretch + OrdinaryText(64u << 10);
+}
+
+// 20,000 near misses, enough to spend every step the page has for retries.
+inline HostileResultPage NearMissPage() {
+    return PageAroundStretch(NearMisses(20'000));
+}
+
+// 200 near misses, whose retries reach the hits after them.
+inline HostileResultPage NearMissesWithinReachPage() {
+    return PageAroundStretch(NearMisses(200));
 }
 
 // The worst page for the result pattern: a megabyte of bare openings between the hits.
