@@ -73,13 +73,15 @@ struct RegexOptions {
 // are the program's, measured with the result pattern on the development machine: a hit takes
 // some 250 steps and a step a character of its fields (5,100 for a name of 2,500 characters,
 // which stands in the link and in the name cell), a step takes some 3 ns, and an attempt given
-// up at 5,000 steps some 4 us. A megabyte of the worst stretch a page can hold (bare paragraph
-// openings, an attempt every 19 bytes) takes about 0.3 s, and the time ends 64 MiB of it.
+// up at 5,000 steps some 7 us. The large page of 130,218 hits (62 MiB) takes 0.2 s on two cores
+// and 0.35 s with a second job busy on both; a megabyte of the worst stretch a page can hold
+// (bare paragraph openings, an attempt every 19 bytes) 0.8 s and 2.3 s. The time bound leaves
+// both whole on a machine four times slower than that, and ends 64 MiB of the worst stretch.
 struct RegexLimits {
     std::uint32_t attemptSteps = 5'000;             // an attempt's first try
     std::uint32_t longestAttemptSteps = 2'560'000;  // an attempt's last retry
     std::uint32_t retryStepsPerByte = 4;            // the retry budget
-    std::chrono::milliseconds totalTime{5'000};     // for the matching of one Create
+    std::chrono::milliseconds totalTime{10'000};    // for the matching of one Create
     std::function<std::chrono::steady_clock::time_point()> clock{};  // steady_clock when empty
 };
 
