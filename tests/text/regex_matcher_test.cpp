@@ -329,34 +329,40 @@ TEST(RegexMatcher, LongMatchesAreFoundWhateverTheirLength) {
 // the steps each time, up to the longest limit and while the retry budget lasts.
 struct LimitCase {
     const char* name;
-    RegexLimits limits;
+    std::uint32_t attemptSteps;
+    std::uint32_t longestAttemptSteps;
+    std::uint32_t retryStepsPerByte;
     Texts matches;
 };
 
 class StepLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(StepLimits, DecideWhetherALongMatchIsFound) {
+    const LimitCase& c = GetParam();
     const std::string subject = "a"s + std::string(500, 'x') + "b ab";
-    RegexMatcher matcher(GetParam().limits);
+    RegexMatcher matcher(RegexLimits{.attemptSteps = c.attemptSteps,
+                                     .longestAttemptSteps = c.longestAttemptSteps,
+                                     .retryStepsPerByte = c.retryStepsPerByte});
     ASSERT_TRUE(matcher.Create("a.*?b", subject));
-    EXPECT_EQ(Matches(matcher), GetParam().matches);
+    EXPECT_EQ(Matches(matcher), c.matches);
 }
+
+const RegexLimits kDefaultLimits{};
+const std::string kLongMatch = "a" + std::string(500, 'x') + "b";
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, StepLimits,
-    ::testing::Values(
-        LimitCase{"Defaults", {}, {"a" + std::string(500, 'x') + "b", "ab"}},
-        LimitCase{"NoRetries", {.attemptSteps = 100, .longestAttemptSteps = 100}, {"ab"}},
-        LimitCase{
-            "RetriesUpToTooFewSteps", {.attemptSteps = 100, .longestAttemptSteps = 400}, {"ab"}},
-        LimitCase{"RetriesUpToEnoughSteps",
-                  {.attemptSteps = 100, .longestAttemptSteps = 800},
-                  {"a" + std::string(500, 'x') + "b", "ab"}},
-        // 506 bytes pay for the retry at 200 steps, not for the one at 400 after it.
-        LimitCase{"BudgetTooSmall",
-                  {.attemptSteps = 100, .longestAttemptSteps = 800, .retryStepsPerByte = 1},
-                  {"ab"}},
-        LimitCase{"NoBudget", {.attemptSteps = 100, .retryStepsPerByte = 0}, {"ab"}}),
+    ::testing::Values(LimitCase{"Defaults",
+                                kDefaultLimits.attemptSteps,
+                                kDefaultLimits.longestAttemptSteps,
+                                kDefaultLimits.retryStepsPerByte,
+                                {kLongMatch, "ab"}},
+                      LimitCase{"NoRetries", 100, 100, 4, {"ab"}},
+                      LimitCase{"RetriesUpToTooFewSteps", 100, 400, 4, {"ab"}},
+                      LimitCase{"RetriesUpToEnoughSteps", 100, 800, 4, {kLongMatch, "ab"}},
+                      // 506 bytes pay for the retry at 200 steps, not for the one at 400 after it.
+                      LimitCase{"BudgetTooSmall", 100, 800, 1, {"ab"}},
+                      LimitCase{"NoBudget", 100, kDefaultLimits.longestAttemptSteps, 0, {"ab"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A match that only a retry finds is kept where no match of the first limit starts inside it;
