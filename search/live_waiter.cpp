@@ -19,4 +19,11 @@ WaitResult LiveWaiter::Wait(std::chrono::milliseconds longest) {
     return result;
 }
 
+RegexPause MatchingPause(ui::LiveWait& wait) {
+    return [&wait] {
+        wait.TakeTurn();
+        return !wait.Abandoned();
+    };
+}
+
 }  // namespace varnel

@@ -1,13 +1,15 @@
 #pragma once
 
-// The waiting step of a page load's request when the program has windows: the toolkit's live
-// wait (ui/live_wait.h) behind the page request's waiter interface, so that the windows paint
-// and move while the page comes, the user's input waits for the load to end, and Esc or a close
-// request cancels the transfer.
+// The waiting steps of a page load when the program has windows, on the toolkit's live wait
+// (ui/live_wait.h): behind the page request's waiter interface, so that the windows paint and
+// move while the page comes, the user's input waits for the load to end, and Esc or a close
+// request cancels the transfer; and as the matcher's pause, so that the same holds while a large
+// page is matched, Esc and a close request ending the matching.
 
 #include <chrono>
 
 #include "net/transfer_waiter.h"
+#include "text/regex_matcher.h"
 #include "ui/live_wait.h"
 
 namespace varnel {
@@ -23,5 +25,8 @@ class LiveWaiter final : public TransferWaiter {
   private:
     ui::LiveWait& wait_;
 };
+
+// The windows take their turn; false once Esc or a close request has abandoned the wait.
+RegexPause MatchingPause(ui::LiveWait& wait);
 
 }  // namespace varnel

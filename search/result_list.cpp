@@ -5,10 +5,21 @@
 namespace varnel {
 
 std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
-                            ui::ListView resultList) {
-    const std::int32_t matches = FindResults(matcher, pageText);
+                            ui::ListView resultList, const RegexPause& pause) {
+    bool ended = false;
+    RegexPause watched;
+    if (pause) {
+        watched = [&pause, &ended] {
+            ended = !pause();
+            return !ended;
+        };
+    }
+    const std::int32_t matches = FindResults(matcher, pageText, watched);
     // The rows read the groups only: the matcher's copy of the page goes before they are made.
     matcher.KeepOnlyGroupTexts();
+    if (ended) {
+        return 0;
+    }
     for (std::int32_t match = 1; match <= matches; ++match) {
         const int row = ui::AddListRow(resultList, "");
         const ResultRow cells = ResultRowOf(matcher, match);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,14 +35,41 @@ FetchedPage FetchPage(const std::string& address, const Transport& transport,
                        PageOutcome{request.failure, request.lastStatus}};
 }
 
-// The fetch of a page load: the windows stay live while it waits (search/live_waiter.h).
-FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& transport) {
-    if (!ui::LiveWait::Possible()) {
+// The fetch of a page load, the windows live while it waits when there are windows.
+FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& transport,
+                                 ui::LiveWait* wait) {
+    if (wait == nullptr) {
         return FetchPage(address, transport, nullptr);
     }
-    ui::LiveWait wait;
-    LiveWaiter waiter(wait);
+    LiveWaiter waiter(*wait);
     return FetchPage(address, transport, &waiter);
+}
+
+// What a load does once its body has come, the windows live while the page is matched when
+// there are windows. Esc or a close request during the matching leaves the list as the same
+// during the fetch does: empty, saying that the search was cancelled.
+std::int32_t ShowPage(SearchState& state, const SearchControls& controls, std::string body,
+                      const PageOutcome& outcome, ui::LiveWait* wait) {
+    // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
+    // the site declares its charset.
+    state.pageText = UrlDecodeInPlace(std::move(body), {.fromUtf8 = true});
+    const std::int32_t rows = FillResultList(state.matcher, state.pageText, controls.resultList,
+                                             wait != nullptr ? MatchingPause(*wait) : RegexPause{});
+    // Set once the matching is over: while it runs, the list says that the search goes on.
+    const bool abandoned = wait != nullptr && wait->Abandoned();
+    ui::SetListEmptyText(
+        controls.resultList,
+        EmptyResultText(abandoned ? PageOutcome{RequestFailure::Cancelled, 0} : outcome,
+                        state.requestUrl));
+    return rows;
+}
+
+// The live wait of a page load, when there are windows to keep live.
+ui::LiveWait* StartLiveWait(std::optional<ui::LiveWait>& wait) {
+    if (ui::LiveWait::Possible()) {
+        wait.emplace();
+    }
+    return wait ? &*wait : nullptr;
 }
 
 void ShowPageNumber(const SearchState& state, const SearchControls& controls) {
@@ -84,17 +112,17 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
     ui::SetListEmptyText(controls.resultList, SearchingText(), ui::EmptyListLook::Busy);
     state.requestUrl =
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
-    FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport);
-    return ShowResultPage(state, controls, std::move(fetched.text), fetched.outcome);
+    // One wait from the fetch to the filled list: the input held all along goes on after it.
+    std::optional<ui::LiveWait> wait;
+    ui::LiveWait* live = StartLiveWait(wait);
+    FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport, live);
+    return ShowPage(state, controls, std::move(fetched.text), fetched.outcome, live);
 }
 
 std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, std::string body,
                             const PageOutcome& outcome) {
-    // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
-    // the site declares its charset.
-    state.pageText = UrlDecodeInPlace(std::move(body), {.fromUtf8 = true});
-    ui::SetListEmptyText(controls.resultList, EmptyResultText(outcome, state.requestUrl));
-    return FillResultList(state.matcher, state.pageText, controls.resultList);
+    std::optional<ui::LiveWait> wait;
+    return ShowPage(state, controls, std::move(body), outcome, StartLiveWait(wait));
 }
 
 std::string FetchPageText(const std::string& address, const Transport& transport) {

@@ -30,13 +30,16 @@ void GoToPreviousPage(SearchState& state, const SearchControls& controls);
 void GoToNextPage(SearchState& state, const SearchControls& controls);
 
 // Empties the result list, fetches the current page for the keyword in the box and fills the
-// list from it. Returns the number of rows added. While the page comes the windows stay live and
-// the user's input waits for the end of the load (search/live_waiter.h); the list's empty text
-// says what became of it (search/empty_list_text.h).
+// list from it. Returns the number of rows added. While the page comes and while it is matched
+// the windows stay live and the user's input waits for the end of the load
+// (search/live_waiter.h); Esc or a close request abandons the load, during the matching too, and
+// leaves the list empty. The list's empty text says what became of it
+// (search/empty_list_text.h).
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls);
 
 // What a page load does once the body of the page at requestUrl has come: the body decoded into
-// pageText, the list's empty text set from the outcome, the list filled. Returns the rows added.
+// pageText, the list filled, the list's empty text set from the outcome. Returns the rows added.
+// The windows stay live while the page is matched, as in LoadResultPage.
 std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, std::string body,
                             const PageOutcome& outcome);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -512,68 +511,6 @@ class GbkPairsInUtf8 {
     std::array<std::array<char, 4>, 0x80 * 0x100> entries_{};
 };
 
-// The GBK byte pairs that decode to a character which encodes back to the same pair, read off
-// GbkTables once: a text of ASCII and such pairs reads back as itself through UTF-8.
-class GbkPairsThatRoundTrip {
-  public:
-    static const GbkPairsThatRoundTrip& Get() {
-        static const GbkPairsThatRoundTrip pairs(GbkTables::Get());
-        return pairs;
-    }
-
-    // `lead` is 0x80 or more.
-    bool Has(unsigned lead, unsigned trail) const { return kept_[Index(lead, trail)]; }
-
-  private:
-    static std::size_t Index(unsigned lead, unsigned trail) { return (lead - 0x80) << 8 | trail; }
-
-    explicit GbkPairsThatRoundTrip(const GbkTables& tables) {
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (!IsGbkTrail(trail)) {
-                    continue;
-                }
-                const std::optional<char16_t> unit = tables.Decode(lead, trail);
-                kept_[Index(lead, trail)] = unit && tables.Encode(*unit) == (lead << 8 | trail);
-            }
-        }
-    }
-
-    std::bitset<0x80 * 0x100> kept_;
-};
-
-// Past the run of ASCII bytes other than zero that starts at `pos`.
-std::size_t SkipAsciiButZero(std::string_view text, std::size_t pos) {
-    constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
-        std::memcpy(&word, text.data() + pos, sizeof word);
-        // A high bit, or a zero byte (the classic test, exact once no high bit is set).
-        if ((word & kHighBits) != 0 || ((word - kLowBits) & kHighBits) != 0) {
-            break;
-        }
-    }
-    while (pos < text.size() && Byte(text[pos]) < 0x80 && text[pos] != '\0') {
-        ++pos;
-    }
-    return pos;
-}
-
-// Whether every character of `gbk` is ASCII other than zero or a pair of GbkPairsThatRoundTrip.
-// The pairs are those the decoder takes as pairs too, so the characters here are the decoder's.
-bool ReadsBackAsItself(std::string_view gbk) {
-    const GbkPairsThatRoundTrip& pairs = GbkPairsThatRoundTrip::Get();
-    for (std::size_t pos = SkipAsciiButZero(gbk, 0); pos < gbk.size();
-         pos = SkipAsciiButZero(gbk, pos)) {
-        if (gbk[pos] == '\0' || pos + 1 >= gbk.size() ||
-            !pairs.Has(Byte(gbk[pos]), Byte(gbk[pos + 1]))) {
-            return false;
-        }
-        pos += 2;
-    }
-    return true;
-}
-
 // One GBK character as UTF-8. A pair writes four bytes, the last past the character, which
 // the room of three bytes a GBK byte always holds.
 struct GbkCharacterToUtf8 {
@@ -774,20 +711,17 @@ std::string GbkToUtf8(std::string_view text) {
 }
 
 std::size_t GbkToUtf8Into(std::string_view gbk, char* room) {
-    GbkCharacterToUtf8 convertOne;
     std::size_t pos = 0;
-    return static_cast<std::size_t>(ConvertRange(gbk, pos, gbk.size(), room, convertOne) - room);
+    return GbkToUtf8Into(gbk, pos, gbk.size(), room);
+}
+
+std::size_t GbkToUtf8Into(std::string_view gbk, std::size_t& pos, std::size_t end, char* room) {
+    GbkCharacterToUtf8 convertOne;
+    return static_cast<std::size_t>(ConvertRange(gbk, pos, end, room, convertOne) - room);
 }
 
 std::string Utf8ToGbk(std::string_view text) {
     return Utf8ToGbkBytes(UpToFirstZero(text));
-}
-
-std::string GbkThroughUtf8(std::string_view gbk) {
-    if (ReadsBackAsItself(gbk)) {
-        return std::string(gbk);
-    }
-    return Utf8ToGbkBytes(GbkToUtf8Bytes(UpToFirstZero(gbk)));
 }
 
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes) {

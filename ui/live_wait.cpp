@@ -181,6 +181,12 @@ std::vector<SocketReadiness> LiveWait::Sleep(std::chrono::milliseconds longest) 
     return std::exchange(state.ready, {});
 }
 
+void LiveWait::TakeTurn() {
+    if (!state_->abandoned) {
+        QCoreApplication::processEvents();
+    }
+}
+
 bool LiveWait::Abandoned() const {
     return state_->abandoned;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Waiting for the network on the GUI thread while the windows stay live.
+// Waiting for the network on the GUI thread while the windows stay live, and work on the GUI
+// thread in short pieces between which they take their turn (the matching of a large page).
 //
 // For as long as a LiveWait lasts, the program's logic waits as if it were busy: the user's input
 // to its windows is held and goes on to where it was sent once the wait is over, in order, before
@@ -49,6 +50,10 @@ class LiveWait {
     // Runs the event loop until a watched socket is ready, `longest` has passed or the wait has
     // been abandoned; the sockets that are ready. A `longest` of zero only looks.
     std::vector<SocketReadiness> Sleep(std::chrono::milliseconds longest);
+    // Lets the event loop handle what is pending (paint, timers, window moves; the input held as
+    // ever) and returns at once: for work between two of its pieces. Nothing once the wait has
+    // been abandoned.
+    void TakeTurn();
     // Esc or a close request came: the wait is over for its owner.
     bool Abandoned() const;
 

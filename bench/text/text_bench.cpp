@@ -152,7 +152,6 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
     state.counters["bare_pcre2_with_group_copies_ms"] = Milliseconds(copiesTime) / n;
     state.counters["ratio_to_bare_with_copies"] =
         Milliseconds(matcherTime) / Milliseconds(copiesTime);
-    state.counters["searched_gbk_bytes"] = matcher.SearchedGbkBytes() ? 1 : 0;
 }
 BENCHMARK(ParsingAgainstBarePcre2)
     ->Arg(20)

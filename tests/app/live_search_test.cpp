@@ -25,6 +25,7 @@
 #include "tests/support/site_server.h"
 #include "tests/support/window_input.h"
 #include "text/charset.h"
+#include "text/regex_matcher.h"
 #include "ui/qt_bridge.h"
 
 namespace varnel::test {
@@ -205,6 +206,35 @@ TEST_F(LiveSearch, EscAbandonsTheLoadAtOnce) {
         EXPECT_TRUE(ui::IsControlDisabled(window.previousPageButton));
         EXPECT_FALSE(ui::IsControlDisabled(window.nextPageButton));
         EXPECT_EQ(objects_.search.pageText, "");
+        ExpectNextSearchWorks(site_, window);
+    });
+}
+
+// Esc while the page is matched abandons the load as Esc during the fetch does: no row, not
+// even of the hits found before it, the list says that the search was cancelled, and the next
+// search works. The matcher reads the test's clock, each reading a frame after the one before,
+// so that the windows take their turn between its searches; Esc comes at the turn after its
+// fifth reading.
+TEST_F(LiveSearch, EscWhileThePageIsMatchedAbandonsTheLoad) {
+    constexpr int kHits = 3000;
+    site_.Serve(PageHtml(Hits("many", kHits)));
+    Run([&](const MainWindow& window) {
+        QWidget* host = Widget(window.handle);
+        int reads = 0;
+        Clock::time_point now{};
+        objects_.search.matcher = RegexMatcher(RegexLimits{.clock = [&, host] {
+            if (++reads == 5) {
+                Later(0, [host] { KeyTo(host, Qt::Key_Escape); });
+            }
+            return now += std::chrono::milliseconds(16);
+        }});
+        SearchWithEnter(window);
+        EXPECT_EQ(EmptyText(window), Gbk("已取消"));
+        EXPECT_EQ(ui::GetListRowCount(window.resultList), 0);
+        EXPECT_GT(objects_.search.matcher.MatchCount(), 0);
+        EXPECT_LT(objects_.search.matcher.MatchCount(), kHits) << "the matching went on";
+        EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：1"));
+        objects_.search.matcher = RegexMatcher();
         ExpectNextSearchWorks(site_, window);
     });
 }

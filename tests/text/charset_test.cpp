@@ -308,6 +308,28 @@ TEST(Charset, GbkToUtf8IntoConvertsZerosToo) {
     EXPECT_EQ(std::string(room.get(), written), std::string("a\0\xe4\xb8\xad\0b", 7));
 }
 
+// Converted a piece at a time, wherever the pieces end (inside a pair, after a lone lead byte
+// that the next byte completes or not), a text comes out as it does at once.
+TEST(Charset, GbkToUtf8IntoPieceAfterPieceWritesTheWholeText) {
+    const std::string gbk =
+        "a\xd6\xd0\x81\x30\xd6"
+        "d\xf3\x77\xff\x80 \xd6\xd0\xce\xc4"
+        "bcdefghij\xd6";
+    const auto whole = std::make_unique<char[]>(Utf8RoomForGbk(gbk.size()));
+    const std::string expected(whole.get(), GbkToUtf8Into(gbk, whole.get()));
+    for (std::size_t pieceBytes = 1; pieceBytes <= gbk.size(); ++pieceBytes) {
+        const auto room = std::make_unique<char[]>(Utf8RoomForGbk(gbk.size()));
+        std::size_t written = 0;
+        for (std::size_t pos = 0; pos < gbk.size();) {
+            const std::size_t before = pos;
+            written += GbkToUtf8Into(gbk, pos, std::min(gbk.size(), pos + pieceBytes),
+                                     room.get() + written);
+            ASSERT_GT(pos, before);
+        }
+        EXPECT_EQ(ToHex(std::string(room.get(), written)), ToHex(expected)) << pieceBytes;
+    }
+}
+
 TEST(Charset, LargeTextsConvertAsTheirPiecesDo) {
     const std::string gbkPiece =
         "ab \xd6\xd0\xf3\x77 \x81\x30 \x80 c\xd6"
@@ -357,21 +379,6 @@ TEST(ConvertEncoding, EndsStatefulEncodingsInTheirInitialState) {
     EXPECT_EQ(ToHex(jis), ToHex("\x1b$B"
                                 "F|"
                                 "\x1b(B"));
-}
-
-// GbkThroughUtf8 is the way through UTF-8 and back for every byte and byte pair, alone and
-// between ASCII bytes that may or may not complete them, and for texts cut at a zero.
-TEST(GbkThroughUtf8, EqualsTheWayThroughUtf8) {
-    for (unsigned lead = 0x01; lead <= 0xFF; ++lead) {
-        for (unsigned trail = 0x00; trail <= 0xFF; ++trail) {
-            const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
-            for (const std::string& text : {pair, "a" + pair + "\"", pair.substr(0, 1)}) {
-                ASSERT_EQ(GbkThroughUtf8(text), Utf8ToGbk(GbkToUtf8(text))) << ToHex(text);
-            }
-        }
-    }
-    EXPECT_EQ(GbkThroughUtf8(std::string("\xd6\xd0\0\xce\xc4", 5)), "\xd6\xd0");
-    EXPECT_EQ(GbkThroughUtf8("\x80\xa1\xa4"), Utf8ToGbk(GbkToUtf8("\x80\xa1\xa4")));
 }
 
 }  // namespace
