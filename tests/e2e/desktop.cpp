@@ -328,10 +328,11 @@ void ClickInWindow(const std::string& window, int x, int y) {
 
 void ClickInWindow(const std::string& window, int x, int y, int button,
                    const std::string& heldKey) {
-    // No --sync: it waits for a motion, and there is none when the pointer is already there.
+    // No --sync: it waits for a motion, and there is none when the pointer is already there. The
+    // X server takes the move and the click in turn, so the click lands where the pointer went.
     const std::string click = "click " + std::to_string(button);
     Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-          std::to_string(y) + " sleep 0.1 " +
+          std::to_string(y) + " " +
           (heldKey.empty() ? click : "keydown " + heldKey + " " + click + " keyup " + heldKey));
 }
 
