@@ -352,9 +352,11 @@ std::string ClipboardText() {
     return ShellBytes("timeout 5 xclip -selection clipboard -o 2>/dev/null");
 }
 
-void SetClipboardText(const std::string& text) {
-    Shell("printf %s " + Quoted(text) +
-          " | timeout 5 xclip -selection clipboard -i -loops 1 >/dev/null 2>&1 &");
+bool SetClipboardText(const std::string& text) {
+    // xclip takes the clipboard and answers for it from a process of its own, until another
+    // client takes it.
+    Shell("printf %s " + Quoted(text) + " | xclip -selection clipboard -i >/dev/null 2>&1");
+    return WaitFor([&] { return ClipboardText() == text; });
 }
 
 std::string CaptureArea(const std::string& window, const Geometry& area) {

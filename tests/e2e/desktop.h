@@ -116,7 +116,8 @@ void TypeText(const std::string& window, const std::string& text);
 void PressKeysAsTheyAre(const std::string& keys);
 // The clipboard's text; empty when nobody holds it.
 std::string ClipboardText();
-void SetClipboardText(const std::string& text);
+// Puts the text on the clipboard; true once the clipboard holds it.
+bool SetClipboardText(const std::string& text);
 
 // The pixels of an area of the window, as raw RGB bytes.
 std::string CaptureArea(const std::string& window, const Geometry& area);
