@@ -53,7 +53,7 @@ TEST_F(NestedPlayer, ClosingTheMainWindowFirstLeavesThePlayerRunningUntilItIsClo
 
     // The player keeps its size, 560 × 466, against a resize request of another client.
     const auto resized = SizeAfterResizeRequest(*player, 700, 600);
-    ASSERT_TRUE(resized.has_value()) << "the player kept 700 × 600";
+    ASSERT_TRUE(resized.has_value()) << "the player took no size of its own after 700 × 600";
     EXPECT_EQ(resized->width, 560);
     EXPECT_EQ(resized->height, 466);
 

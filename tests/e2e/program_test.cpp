@@ -38,7 +38,7 @@ TEST_F(Program, MainWindowKeepsItsSizeAgainstAResizeRequest) {
     EXPECT_NE(hints.find("maximum size: 460 by 310"), std::string::npos) << hints;
 
     const auto after = SizeAfterResizeRequest(window_, 610, 470);
-    ASSERT_TRUE(after.has_value()) << "the window kept 610 × 470";
+    ASSERT_TRUE(after.has_value()) << "the window took no size of its own after 610 × 470";
     EXPECT_EQ(after->width, 460);
     EXPECT_EQ(after->height, 310);
     EXPECT_EQ(WindowGeometry(window_).width, 460);
