@@ -179,19 +179,12 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
     std::vector<ResultRow> SearchFor(const std::string& keyword) {
         Click(main_.x + kKeywordX * scale_, main_.y + kKeywordY * scale_);
         session_->Type(keyword);
-        const Geometry list = Inside(main_, kListArea.x * scale_, kListArea.y * scale_,
-                                     kListArea.width * scale_, kListArea.height * scale_);
-        const std::string before = session_->Capture(list);
+        const Geometry band = Inside(main_, kFirstRowBand.x * scale_, kFirstRowBand.y * scale_,
+                                     kFirstRowBand.width * scale_, kFirstRowBand.height * scale_);
+        const std::string before = session_->Capture(band);
         session_->Keys("Return");
-        // Rows of text change a good part of the list.
-        EXPECT_TRUE(WaitFor([&] {
-            const std::string now = session_->Capture(list);
-            int differing = 0;
-            for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) {
-                differing += now[i] != before[i];
-            }
-            return differing > 3000;
-        })) << "no rows arrived";
+        EXPECT_TRUE(WaitFor([&] { return RowsArrived(before, session_->Capture(band)); }))
+            << "no rows arrived";
         return SiteRows(keyword);
     }
 

@@ -7,11 +7,9 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "desktop.h"
 
@@ -74,18 +72,5 @@ std::unique_ptr<DesktopSession> StartWaylandSession(const SessionSize& size);
 std::unique_ptr<DesktopSession> StartSession(Platform platform, const SessionSize& size);
 
 const char* PlatformName(Platform platform);
-
-// Waits until `done` holds, asking again every 20 ms; false when the time ran out first.
-template <typename Done>
-bool WaitFor(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 }  // namespace varnel::test

@@ -92,16 +92,9 @@ class X11Session final : public DesktopSession {
         return geometry;
     }
 
-    // The program's effects fade its window through the window's opacity property: the effect
-    // is over once the window is opaque (or was never faded).
     bool EffectOver(pid_t pid, const std::string& title) override {
         const std::string window = WindowId(pid, title);
-        if (window.empty()) {
-            return false;
-        }
-        const std::string opacity = X("xprop -id " + window + " _NET_WM_WINDOW_OPACITY");
-        return opacity.find("not found") != std::string::npos ||
-               opacity.find("= 4294967295") != std::string::npos;
+        return !window.empty() && test::EffectOver(window, display_);
     }
 
     std::string FocusedTitle() override {
