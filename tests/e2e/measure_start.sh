@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Measures the program's start, not a test: for each of N runs, the time from starting the
 # process to its main window being mapped (polled with xdotool, a few ms of resolution), the
-# resident memory (VmRSS) once the window's opening effect has ended (it fades in through its
-# opacity property), and whether any web engine process runs by then. Prints the runs and the
-# medians. Runs on the current display, or on a virtual one when there is none.
+# resident memory (VmRSS) 2 s later, and whether any web engine process runs by then. Prints the
+# runs and the medians. Runs on the current display, or on a virtual one when there is none.
 #   tests/e2e/measure_start.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -22,7 +21,7 @@ for run in $(seq "$runs"); do
     "$program" >/dev/null 2>&1 &
     pid=$!
     deadline=$((start + 10000000000))
-    until window=$(xdotool search --all --onlyvisible --pid "$pid" --name VarnelBT 2>/dev/null); do
+    until [ -n "$(xdotool search --all --onlyvisible --pid "$pid" --name VarnelBT 2>/dev/null)" ]; do
         if [ "$(date +%s%N)" -gt "$deadline" ]; then
             echo "run $run: no main window within 10 s" >&2
             kill "$pid" 2>/dev/null || true
@@ -30,15 +29,7 @@ for run in $(seq "$runs"); do
         fi
     done
     shown=$((($(date +%s%N) - start) / 1000000))
-    window=${window%%$'\n'*}
-    until xprop -id "$window" _NET_WM_WINDOW_OPACITY | grep -qE '= 4294967295$|not found'; do
-        if [ "$(date +%s%N)" -gt "$deadline" ]; then
-            echo "run $run: the main window's opening effect did not end within 10 s" >&2
-            kill "$pid" 2>/dev/null || true
-            exit 1
-        fi
-        sleep 0.02
-    done
+    sleep 2
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
     engine=$(pgrep -P "$pid" -l | grep -c QtWebEngine || true)
     echo "run $run: window shown after $shown ms, VmRSS $((rss / 1024)) MB, web engine processes: $engine"
