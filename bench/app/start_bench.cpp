@@ -3,7 +3,9 @@
 // content, read from outside (this process polls the window's pixels with XGetImage, as a
 // screen would show them), and the resident memory 2 s after the start. Both programs run under
 // the same X display (a virtual one when there is none) and take turns at going first; each
-// figure is the median of the starts, each ratio that of the pairs of starts, with its spread.
+// figure is the median of the starts, each ratio that of the rounds of starts, with its spread.
+// A third program takes its turn too, for comparison: the main window's content made the plain
+// Qt way (look_alike_window.cpp), which shows what that content costs by itself.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -205,44 +209,80 @@ std::optional<Start> StartOnce(ScreenReader& screen, const std::string& program)
     return std::nullopt;
 }
 
+// The programs of one round, which take turns at going first. VARNEL_START_COMPARE may name
+// another build of the program, whose starts then take their turns too: a change is measured
+// against the program before it in the same run.
+enum Program { kTheProgram, kMinimal, kLookAlike, kCompared };
+
+std::vector<std::string> ProgramFiles() {
+    std::vector<std::string> files = {VARNEL_PROGRAM, VARNEL_MINIMAL_WINDOW,
+                                      VARNEL_LOOK_ALIKE_WINDOW};
+    if (const char* compared = std::getenv("VARNEL_START_COMPARE")) {
+        files.emplace_back(compared);
+    }
+    return files;
+}
+
+// VARNEL_START_ROUNDS may ask for more rounds than kStartsEach, for a finer comparison.
+int Rounds() {
+    const char* rounds = std::getenv("VARNEL_START_ROUNDS");
+    return rounds != nullptr ? std::max(kStartsEach, std::atoi(rounds)) : kStartsEach;
+}
+
 void BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow(benchmark::State& state) {
     ScreenReader screen;
     if (!screen.Open()) {
         state.SkipWithError("no X display to read");
         return;
     }
-    std::vector<double> programFrame, programRss, minimalFrame, minimalRss;
-    RoundRatios frameRatios, rssRatios;
+    const std::vector<std::string> files = ProgramFiles();
+    const int programs = static_cast<int>(files.size());
+    const int rounds = Rounds();
+    std::vector<std::vector<double>> frames(files.size()), rss(files.size());
+    RoundRatios frameRatios, rssRatios, lookAlikeFrameRatios, lookAlikeRssRatios, comparedRatios;
     for (auto _ : state) {
-        for (int run = 0; run < kStartsEach; ++run) {
-            const bool programFirst = run % 2 == 0;
-            Start program;
-            Start minimal;
-            for (const bool isProgram : {programFirst, !programFirst}) {
-                const std::optional<Start> start =
-                    StartOnce(screen, isProgram ? VARNEL_PROGRAM : VARNEL_MINIMAL_WINDOW);
+        for (int run = 0; run < rounds; ++run) {
+            std::vector<Start> round(files.size());
+            for (int turn = 0; turn < programs; ++turn) {
+                const int which = (run + turn) % programs;
+                const std::optional<Start> start = StartOnce(screen, files[which]);
                 if (!start || start->rssMb <= 0) {
                     state.SkipWithError("a window showed no content within 10 s");
                     return;
                 }
-                (isProgram ? program : minimal) = *start;
+                round[which] = *start;
             }
-            programFrame.push_back(program.firstFrameMs);
-            programRss.push_back(program.rssMb);
-            minimalFrame.push_back(minimal.firstFrameMs);
-            minimalRss.push_back(minimal.rssMb);
-            frameRatios.Add(program.firstFrameMs, minimal.firstFrameMs);
-            rssRatios.Add(program.rssMb, minimal.rssMb);
+            for (int which = 0; which < programs; ++which) {
+                frames[which].push_back(round[which].firstFrameMs);
+                rss[which].push_back(round[which].rssMb);
+            }
+            frameRatios.Add(round[kTheProgram].firstFrameMs, round[kMinimal].firstFrameMs);
+            rssRatios.Add(round[kTheProgram].rssMb, round[kMinimal].rssMb);
+            lookAlikeFrameRatios.Add(round[kTheProgram].firstFrameMs,
+                                     round[kLookAlike].firstFrameMs);
+            lookAlikeRssRatios.Add(round[kTheProgram].rssMb, round[kLookAlike].rssMb);
+            if (programs > kCompared) {
+                comparedRatios.Add(round[kTheProgram].firstFrameMs, round[kCompared].firstFrameMs);
+            }
         }
-        state.SetIterationTime(MedianOf(programFrame) / 1e3);
+        state.SetIterationTime(MedianOf(frames[kTheProgram]) / 1e3);
     }
-    state.counters["starts_each"] = kStartsEach;
-    state.counters["program_first_frame_ms"] = MedianOf(programFrame);
-    state.counters["minimal_first_frame_ms"] = MedianOf(minimalFrame);
+    state.counters["starts_each"] = rounds;
+    state.counters["program_first_frame_ms"] = MedianOf(frames[kTheProgram]);
+    state.counters["minimal_first_frame_ms"] = MedianOf(frames[kMinimal]);
+    state.counters["look_alike_first_frame_ms"] = MedianOf(frames[kLookAlike]);
     frameRatios.Report(state, "ratio");
-    state.counters["program_rss_mb"] = MedianOf(programRss);
-    state.counters["minimal_rss_mb"] = MedianOf(minimalRss);
+    lookAlikeFrameRatios.Report(state, "ratio_to_look_alike");
+    state.counters["program_rss_mb"] = MedianOf(rss[kTheProgram]);
+    state.counters["minimal_rss_mb"] = MedianOf(rss[kMinimal]);
+    state.counters["look_alike_rss_mb"] = MedianOf(rss[kLookAlike]);
     rssRatios.Report(state, "rss_ratio");
+    lookAlikeRssRatios.Report(state, "rss_ratio_to_look_alike");
+    if (programs > kCompared) {
+        state.counters["compared_first_frame_ms"] = MedianOf(frames[kCompared]);
+        state.counters["compared_rss_mb"] = MedianOf(rss[kCompared]);
+        comparedRatios.Report(state, "ratio_to_compared");
+    }
 }
 BENCHMARK(BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow)
     ->Iterations(1)
