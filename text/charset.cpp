@@ -398,7 +398,8 @@ class GbkPairsInUtf8 {
     // Three bytes of UTF-8 and their count in the fourth; nothing for a pair that is no
     // character, or bytes that are no pair. `lead` is 0x80 or more.
     static const char* Find(unsigned lead, unsigned trail) {
-        const char* entry = gbk_tables::kPairsInUtf8 + 4 * ((lead - 0x80) << 8 | trail);
+        const char* entry = reinterpret_cast<const char*>(gbk_tables::kPairsInUtf8) +
+                            4 * ((lead - 0x80) << 8 | trail);
         return entry[3] != 0 ? entry : nullptr;
     }
 };

@@ -137,40 +137,39 @@ void WriteNumbers(std::ostream& out, const char* type, const char* name,
                   const std::vector<unsigned>& values) {
     out << "inline constexpr " << type << ' ' << name << '[' << values.size() << "] = {";
     for (std::size_t i = 0; i < values.size(); ++i) {
-        out << (i % 16 == 0 ? "\n" : "") << "0x" << std::hex << values[i] << std::dec << ',';
+        out << (i % 16 == 0 ? "\n" : "");
+        if (values[i] == 0) {
+            out << "0,";
+        } else {
+            out << "0x" << std::hex << values[i] << std::dec << ',';
+        }
     }
     out << "\n};\n";
 }
 
 // The UTF-8 bytes of every pair that is a character, by (lead - 0x80) << 8 | trail: three bytes
-// and their count in the fourth, four zeros for a pair that is no character.
+// and their count in the fourth, four zeros for a pair that is no character. Numbers, not a
+// string: a string literal this long is more than compilers are bound to take.
 void WritePairsInUtf8(std::ostream& out, const Tables& tables) {
     constexpr std::size_t kEntries = 0x80 * 0x100;
-    out << "inline constexpr char kPairsInUtf8[" << kEntries * 4 + 1 << "] =";
+    std::vector<unsigned> bytes;
+    bytes.reserve(kEntries * 4);
     for (unsigned index = 0; index < kEntries; ++index) {
         const unsigned lead = 0x80 + (index >> 8);
         const unsigned trail = index & 0xFF;
-        std::array<unsigned char, 4> entry{};
+        std::array<unsigned, 4> entry{};
         if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE) {
             if (const unsigned unit = tables.pairs[(lead - 0x81) * kTrailSpan + (trail - 0x40)]) {
                 const std::string utf8 = Utf8Of(unit);
-                std::memcpy(entry.data(), utf8.data(), utf8.size());
-                entry[3] = static_cast<unsigned char>(utf8.size());
+                for (std::size_t i = 0; i < utf8.size(); ++i) {
+                    entry[i] = static_cast<unsigned char>(utf8[i]);
+                }
+                entry[3] = static_cast<unsigned>(utf8.size());
             }
         }
-        if (index % 32 == 0) {
-            out << "\n\"";
-        }
-        char hex[5];
-        for (const unsigned char byte : entry) {
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            out << hex;
-        }
-        if (index % 32 == 31) {
-            out << '"';
-        }
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
     }
-    out << ";\n";
+    WriteNumbers(out, "unsigned char", "kPairsInUtf8", bytes);
 }
 
 }  // namespace
