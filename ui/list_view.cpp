@@ -307,10 +307,28 @@ ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header(), &QHeaderView::sortIndicatorChanged, model_, &ListModel::sortRows);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ListViewWidget::layOutBeforePaint);
     setItemDelegate(new GridDelegate(gridLines, this));
     setStyleSheet(kListStyle);
     spinnerTimer_.setInterval(kSpinnerStepMs);
     connect(&spinnerTimer_, &QTimer::timeout, this, &ListViewWidget::turnSpinner);
+}
+
+// Rows that come are laid out before they are painted: the scroll bar they bring, and the first
+// column's width given up to it, are in place for the first paint, which then is the only one.
+// The layout is posted at the normal priority, the paint after it at Qt's lower one.
+void ListViewWidget::layOutBeforePaint() {
+    if (layoutPosted_) {
+        return;
+    }
+    layoutPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            layoutPosted_ = false;
+            executeDelayedItemsLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void ListViewWidget::addColumn(const QString& caption, int width) {

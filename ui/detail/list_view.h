@@ -142,6 +142,7 @@ class ListViewWidget : public QTreeView {
     // Columns that fit the list inside its frame need no horizontal scroll bar: beside the
     // vertical one, the first column gives up the pixels the columns lack.
     void fitColumns();
+    void layOutBeforePaint();
     void makeCurrentRow(int row);
     // What a right press on the row does to the selection; row 0 clears it.
     void selectAsRightPress(int row);
@@ -150,6 +151,7 @@ class ListViewWidget : public QTreeView {
     ListModel* model_;  // owned by this view as its Qt child
     std::optional<int> rightPressedRow_;
     int firstColumnGivenUp_ = 0;
+    bool layoutPosted_ = false;
     QString emptyText_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
