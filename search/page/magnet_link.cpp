@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "search/page/blanks.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -184,7 +184,7 @@ std::size_t AppendNext(std::string& uri, std::string_view rest, bool entitySepar
 }  // namespace
 
 std::optional<std::string> MagnetUriOf(std::string_view gbkLink) {
-    const std::string link = GbkToUtf8(TrimmedBlanks(UpToFirstZero(gbkLink)));
+    const std::string link = GbkToUtf8(TrimmedWhiteSpace(UpToFirstZero(gbkLink)));
     if (!StartsWithScheme(link)) {
         return std::nullopt;
     }
