@@ -64,13 +64,32 @@ std::int32_t ShowPage(SearchState& state, const SearchControls& controls, std::s
     return rows;
 }
 
-// The live wait of a page load, when there are windows to keep live.
-ui::LiveWait* StartLiveWait(std::optional<ui::LiveWait>& wait) {
+// The live wait of a page load, when there are windows to keep live; the input to `held` waits
+// for its end.
+ui::LiveWait* StartLiveWait(std::optional<ui::LiveWait>& wait,
+                            const std::vector<ui::ControlHandle>& held = {}) {
     if (ui::LiveWait::Possible()) {
-        wait.emplace();
+        wait.emplace(held);
     }
     return wait ? &*wait : nullptr;
 }
+
+// The state names the load's live wait while the load runs.
+class RunningLoad {
+  public:
+    RunningLoad(SearchState& state, ui::LiveWait* wait) : state_(state) {
+        state_.runningLoad = wait;
+        if (wait != nullptr) {
+            wait->OnStop([&state] { state.heldCommands.clear(); });
+        }
+    }
+    ~RunningLoad() { state_.runningLoad = nullptr; }
+    RunningLoad(const RunningLoad&) = delete;
+    RunningLoad& operator=(const RunningLoad&) = delete;
+
+  private:
+    SearchState& state_;
+};
 
 void ShowPageNumber(const SearchState& state, const SearchControls& controls) {
     ui::SetLabelText(controls.pageLabel, Gbk("当前页数：") + std::to_string(state.currentPage));
@@ -80,30 +99,66 @@ void UpdatePreviousPageButton(const SearchState& state, const SearchControls& co
     ui::SetControlDisabled(controls.previousPageButton, state.currentPage == 1);
 }
 
-// "上一页" and "下一页": the page `step` away, shown and loaded.
-void TurnPage(SearchState& state, const SearchControls& controls, std::int32_t step) {
-    state.currentPage += step;
+// What the command does before its page is loaded: the page number, the page label and the
+// page buttons. A command held during a load takes its turn as if the one before had finished:
+// false, and nothing done, for a page button that one has disabled.
+bool TakeCommand(SearchState& state, const SearchControls& controls, SearchCommand command,
+                 bool held) {
+    if (command == SearchCommand::Search) {
+        state.currentPage = 1;
+        ShowPageNumber(state, controls);
+        ui::SetControlDisabled(controls.nextPageButton, false);
+        ui::SetControlDisabled(controls.previousPageButton, true);
+        return true;
+    }
+    const bool next = command == SearchCommand::NextPage;
+    if (held &&
+        ui::IsControlDisabled(next ? controls.nextPageButton : controls.previousPageButton)) {
+        return false;
+    }
+    state.currentPage += next ? 1 : -1;
     ShowPageNumber(state, controls);
-    LoadResultPage(state, controls);
+    // Before the load: the button is live while the page loads.
     UpdatePreviousPageButton(state, controls);
+    return true;
+}
+
+// The commands given during the load that has just returned, in order; whether any asks for a
+// page.
+bool TakeHeldCommands(SearchState& state, const SearchControls& controls) {
+    bool load = false;
+    for (const SearchCommand command : std::exchange(state.heldCommands, {})) {
+        load = TakeCommand(state, controls, command, true) || load;
+    }
+    return load;
+}
+
+// A command as the user gives it. During a load it waits, and the load gives way; otherwise it
+// runs, and the commands given during its load after it, until none asks for another page.
+void GiveCommand(SearchState& state, const SearchControls& controls, SearchCommand command) {
+    if (state.runningLoad != nullptr) {
+        state.heldCommands.push_back(command);
+        state.runningLoad->Abandon();
+        return;
+    }
+    TakeCommand(state, controls, command, false);
+    do {
+        LoadResultPage(state, controls);
+    } while (TakeHeldCommands(state, controls));
 }
 
 }  // namespace
 
 void StartSearch(SearchState& state, const SearchControls& controls) {
-    state.currentPage = 1;
-    ShowPageNumber(state, controls);
-    ui::SetControlDisabled(controls.nextPageButton, false);
-    ui::SetControlDisabled(controls.previousPageButton, true);
-    LoadResultPage(state, controls);
+    GiveCommand(state, controls, SearchCommand::Search);
 }
 
 void GoToPreviousPage(SearchState& state, const SearchControls& controls) {
-    TurnPage(state, controls, -1);
+    GiveCommand(state, controls, SearchCommand::PreviousPage);
 }
 
 void GoToNextPage(SearchState& state, const SearchControls& controls) {
-    TurnPage(state, controls, +1);
+    GiveCommand(state, controls, SearchCommand::NextPage);
 }
 
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) {
@@ -112,9 +167,10 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
     ui::SetListEmptyText(controls.resultList, SearchingText(), ui::EmptyListLook::Busy);
     state.requestUrl =
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
-    // One wait from the fetch to the filled list: the input held all along goes on after it.
+    // One wait from the fetch to the filled list: the input to the list waits for the rows.
     std::optional<ui::LiveWait> wait;
-    ui::LiveWait* live = StartLiveWait(wait);
+    ui::LiveWait* live = StartLiveWait(wait, {controls.resultList});
+    const RunningLoad running(state, live);
     FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport, live);
     return ShowPage(state, controls, std::move(fetched.text), fetched.outcome, live);
 }

@@ -294,7 +294,8 @@ void ShowPointerNote(WindowHandle window, const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();
 
-// Shows the busy cursor over the program's windows for its lifetime.
+// Shows the busy cursor over the program's windows for its lifetime: the pointer with a busy
+// sign, the windows taking input all the same.
 class BusyCursor {
   public:
     BusyCursor();
