@@ -35,6 +35,7 @@ void SetResultListOrders(ui::ListView resultList) {
     constexpr int kFileCountColumn = 3;
     constexpr int kFileSizeColumn = 4;
     constexpr int kPopularityColumn = 5;
+    constexpr int kSpeedColumn = 6;
     const auto by = [](std::optional<double> (*order)(std::string_view)) {
         return [order](const std::string& cell) { return order(cell); };
     };
@@ -42,6 +43,7 @@ void SetResultListOrders(ui::ListView resultList) {
     ui::SetListColumnSortKey(resultList, kFileCountColumn, by(NumberOrder));
     ui::SetListColumnSortKey(resultList, kFileSizeColumn, by(SizeOrder));
     ui::SetListColumnSortKey(resultList, kPopularityColumn, by(NumberOrder));
+    ui::SetListColumnSortKey(resultList, kSpeedColumn, by(SpeedOrder), ui::KeylessCells::ByText);
 }
 
 }  // namespace varnel

@@ -17,8 +17,9 @@ std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
                             ui::ListView resultList, const RegexPause& pause = {});
 
 // How the result list sorts by each column when the user clicks its caption: "添加时间" by date,
-// "文件数" and "热度" as numbers, "文件大小" by size with its unit, "文件名" and "速度" by their
-// text as a person reads it.
+// "文件数" and "热度" as numbers, "文件大小" by size with its unit, "速度" by the site's speed
+// words fastest first and other texts after them by their text, "文件名" by its text as a person
+// reads it.
 void SetResultListOrders(ui::ListView resultList);
 
 }  // namespace varnel
