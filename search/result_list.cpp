@@ -3,9 +3,32 @@
 #include "search/page/cell_order.h"
 
 namespace varnel {
+namespace {
+
+// The rows added between two pauses.
+constexpr std::int32_t kRowsBetweenPauses = 256;
+
+// Adds the rows of the matches, taking `pause` between pieces of them; false when it said stop.
+bool AddRows(const RegexMatcher& matcher, std::int32_t matches, ui::ListView resultList,
+             const RegexPause& pause) {
+    for (std::int32_t match = 1; match <= matches; ++match) {
+        if (pause && match % kRowsBetweenPauses == 0 && !pause()) {
+            return false;
+        }
+        const int row = ui::AddListRow(resultList, "");
+        const ResultRow cells = ResultRowOf(matcher, match);
+        for (int column = 1; column <= kResultColumns; ++column) {
+            ui::SetListCellText(resultList, row, column, CellText(cells, column));
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
-                            ui::ListView resultList, const RegexPause& pause) {
+                            ui::ListView resultList, const RegexPause& pause,
+                            const RegexPause& betweenRows) {
     bool ended = false;
     RegexPause watched;
     if (pause) {
@@ -20,12 +43,9 @@ std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
     if (ended) {
         return 0;
     }
-    for (std::int32_t match = 1; match <= matches; ++match) {
-        const int row = ui::AddListRow(resultList, "");
-        const ResultRow cells = ResultRowOf(matcher, match);
-        for (int column = 1; column <= kResultColumns; ++column) {
-            ui::SetListCellText(resultList, row, column, CellText(cells, column));
-        }
+    if (!AddRows(matcher, matches, resultList, betweenRows)) {
+        ui::ClearListRows(resultList);
+        return 0;
     }
     return matches;
 }

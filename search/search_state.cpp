@@ -45,16 +45,21 @@ FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& tr
     return FetchPage(address, transport, &waiter);
 }
 
-// What a load does once its body has come, the windows live while the page is matched when
-// there are windows. Esc or a close request during the matching leaves the list as the same
-// during the fetch does: empty, saying that the search was cancelled.
+// What a load does once its body has come, the windows live while the page is decoded, matched
+// and listed when there are windows. Esc or a close request meanwhile leaves the list as the
+// same during the fetch does: empty, saying that the search was cancelled.
 std::int32_t ShowPage(SearchState& state, const SearchControls& controls, std::string body,
                       const PageOutcome& outcome, ui::LiveWait* wait) {
+    const RegexPause betweenPieces = wait != nullptr ? PiecePause(*wait) : RegexPause{};
     // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
     // the site declares its charset.
-    state.pageText = UrlDecodeInPlace(std::move(body), {.fromUtf8 = true});
-    const std::int32_t rows = FillResultList(state.matcher, state.pageText, controls.resultList,
-                                             wait != nullptr ? MatchingPause(*wait) : RegexPause{});
+    std::optional<std::string> text =
+        UrlDecodeInPlace(std::move(body), {.fromUtf8 = true}, betweenPieces);
+    state.pageText = text ? std::move(*text) : std::string();
+    const std::int32_t rows =
+        text ? FillResultList(state.matcher, state.pageText, controls.resultList,
+                              wait != nullptr ? MatchingPause(*wait) : RegexPause{}, betweenPieces)
+             : 0;
     // Set once the matching is over: while it runs, the list says that the search goes on.
     const bool abandoned = wait != nullptr && wait->Abandoned();
     ui::SetListEmptyText(
