@@ -39,8 +39,7 @@ std::int32_t FillResultList(RegexMatcher& matcher, const std::string& pageText,
     }
     const std::int32_t matches = FindResults(matcher, pageText, watched);
     // The rows read the groups only: the matcher's copy of the page goes before they are made.
-    matcher.KeepOnlyGroupTexts();
-    if (ended) {
+    if (!matcher.KeepOnlyGroupTexts(betweenRows) || ended) {
         return 0;
     }
     if (!AddRows(matcher, matches, resultList, betweenRows)) {

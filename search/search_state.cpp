@@ -17,9 +17,9 @@
 namespace varnel {
 namespace {
 
-// A page's body as text, and what its request came to.
+// A page's body as it came, and what its request came to.
 struct FetchedPage {
-    std::string text;
+    ByteBuffer body;
     PageOutcome outcome;
 };
 
@@ -29,10 +29,8 @@ FetchedPage FetchPage(const std::string& address, const Transport& transport,
     request.transport = transport;
     request.convertUtf8Body = false;
     request.waiter = waiter;
-    const ByteBuffer body = request.Perform();
-    const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
-    return FetchedPage{std::string(body.begin(), end),
-                       PageOutcome{request.failure, request.lastStatus}};
+    ByteBuffer body = request.Perform();
+    return FetchedPage{std::move(body), PageOutcome{request.failure, request.lastStatus}};
 }
 
 // The fetch of a page load, the windows live while it waits when there are windows.
@@ -45,16 +43,25 @@ FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& tr
     return FetchPage(address, transport, &waiter);
 }
 
+// The page's text from its body, percent-decoded and read as UTF-8 exactly once, whether or not
+// the site declares its charset (the body arrives unconverted); none when the load was
+// abandoned meanwhile.
+std::optional<std::string> PageText(ByteBuffer body, const RegexPause& betweenPieces) {
+    return UrlDecode(std::move(body), {.fromUtf8 = true}, betweenPieces);
+}
+
+std::optional<std::string> PageText(std::string body, const RegexPause& betweenPieces) {
+    return UrlDecodeInPlace(std::move(body), {.fromUtf8 = true}, betweenPieces);
+}
+
 // What a load does once its body has come, the windows live while the page is decoded, matched
 // and listed when there are windows. Esc or a close request meanwhile leaves the list as the
 // same during the fetch does: empty, saying that the search was cancelled.
-std::int32_t ShowPage(SearchState& state, const SearchControls& controls, std::string body,
+template <typename Body>
+std::int32_t ShowPage(SearchState& state, const SearchControls& controls, Body body,
                       const PageOutcome& outcome, ui::LiveWait* wait) {
     const RegexPause betweenPieces = wait != nullptr ? PiecePause(*wait) : RegexPause{};
-    // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
-    // the site declares its charset.
-    std::optional<std::string> text =
-        UrlDecodeInPlace(std::move(body), {.fromUtf8 = true}, betweenPieces);
+    std::optional<std::string> text = PageText(std::move(body), betweenPieces);
     state.pageText = text ? std::move(*text) : std::string();
     const std::int32_t rows =
         text ? FillResultList(state.matcher, state.pageText, controls.resultList,
@@ -177,7 +184,7 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
     ui::LiveWait* live = StartLiveWait(wait, {controls.resultList});
     const RunningLoad running(state, live);
     FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport, live);
-    return ShowPage(state, controls, std::move(fetched.text), fetched.outcome, live);
+    return ShowPage(state, controls, std::move(fetched.body), fetched.outcome, live);
 }
 
 std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, std::string body,
@@ -187,7 +194,9 @@ std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, 
 }
 
 std::string FetchPageText(const std::string& address, const Transport& transport) {
-    return FetchPage(address, transport, nullptr).text;
+    const ByteBuffer body = FetchPage(address, transport, nullptr).body;
+    return std::string(
+        UpToFirstZero(std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
 }
 
 }  // namespace varnel

@@ -74,19 +74,11 @@ class PieceBreak {
     const std::function<bool()>& pause_;
 };
 
-// Decodes `text` into `out`, which may be the text's own first byte: the result is never longer
-// than the text and never overtakes it. Returns the end of what was written; nullptr when the
-// pause, taken between pieces, said stop.
-char* PercentDecodeTo(std::string_view text, char* out, const PieceBreak& pause) {
-    std::size_t pos = 0;
-    std::size_t pieceEnd = 0;
-    while (pos < text.size()) {
-        if (pos >= pieceEnd) {
-            if (pos > 0 && !pause.Take()) {
-                return nullptr;
-            }
-            pieceEnd = std::min(text.size(), pos + kPieceBytes);
-        }
+// Decodes text[pos, pieceEnd) into `out`, a "%" there reading its digits past the piece's end,
+// and moves `out` past what it wrote: never more than the piece's length, so that `out` may lie
+// in the text's own storage at or before `pos`. Returns where the next piece starts.
+std::size_t DecodePiece(std::string_view text, std::size_t pos, std::size_t pieceEnd, char*& out) {
+    while (pos < pieceEnd) {
         const auto* found =
             static_cast<const char*>(std::memchr(text.data() + pos, '%', pieceEnd - pos));
         const std::size_t percent =
@@ -94,8 +86,7 @@ char* PercentDecodeTo(std::string_view text, char* out, const PieceBreak& pause)
         std::memmove(out, text.data() + pos, percent - pos);
         out += percent - pos;
         if (percent == pieceEnd) {
-            pos = pieceEnd;
-            continue;
+            return pieceEnd;
         }
         const int value = 16 * DigitValueAt(text, percent + 1) + DigitValueAt(text, percent + 2);
         const auto decoded = static_cast<unsigned char>(value);
@@ -103,6 +94,19 @@ char* PercentDecodeTo(std::string_view text, char* out, const PieceBreak& pause)
             *out++ = static_cast<char>(decoded);
         }
         pos = percent + 3;
+    }
+    return pos;
+}
+
+// Decodes `text` into `out`, which may be the text's own first byte: the result is never longer
+// than the text and never overtakes it. Returns the end of what was written; nullptr when the
+// pause, taken between pieces, said stop.
+char* PercentDecodeTo(std::string_view text, char* out, const PieceBreak& pause) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (pos > 0 && !pause.Take()) {
+            return nullptr;
+        }
+        pos = DecodePiece(text, pos, std::min(text.size(), pos + kPieceBytes), out);
     }
     return out;
 }
@@ -182,6 +186,31 @@ std::optional<std::string> UrlDecodeInPlace(std::string&& text, UrlDecoding deco
         return std::nullopt;
     }
     decoded.resize(static_cast<std::size_t>(end - decoded.data()));
+    if (!decoding.fromUtf8) {
+        return decoded;
+    }
+    return Utf8ToGbkInPieces(decoded, pieces);
+}
+
+std::optional<std::string> UrlDecode(ByteBuffer&& bytes, UrlDecoding decoding,
+                                     const std::function<bool()>& pause) {
+    const PieceBreak pieces(pause);
+    const std::string_view text =
+        UpToFirstZero(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (pos > 0 && !pieces.Take()) {
+            return std::nullopt;
+        }
+        const std::size_t end = std::min(text.size(), pos + kPieceBytes);
+        const std::size_t written = decoded.size();
+        decoded.resize(written + (end - pos));
+        char* out = decoded.data() + written;
+        pos = DecodePiece(text, pos, end, out);
+        decoded.resize(static_cast<std::size_t>(out - decoded.data()));
+    }
+    ByteBuffer().swap(bytes);
     if (!decoding.fromUtf8) {
         return decoded;
     }

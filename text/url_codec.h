@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_buffer.h"
+
 namespace varnel {
 
 // How UrlEncode writes a text; the search asks for {.asUtf8 = true}.
@@ -36,6 +38,10 @@ std::string UrlDecodeInPlace(std::string&& text, UrlDecoding decoding = {});
 // there.
 std::optional<std::string> UrlDecodeInPlace(std::string&& text, UrlDecoding decoding,
                                             const std::function<bool()>& pause);
+// The same for a body as it came: the bytes up to the first zero byte are decoded and released
+// before the conversion, so that a large page is held twice at most.
+std::optional<std::string> UrlDecode(ByteBuffer&& bytes, UrlDecoding decoding,
+                                     const std::function<bool()>& pause);
 
 // The text converted to UTF-8, then every byte outside "!" to "z" percent-encoded: the form a
 // magnet link takes in the player address. Empty when the text is not valid GBK.

@@ -139,17 +139,20 @@ TEST_F(FillResultListTest, HitsBeforeAStretchOfUnfinishedHitsAreKept) {
     EXPECT_EQ(Row(1), ExpectedRow(SiteHit{}, " 星河远航 Silver Tide 1080p"));
 }
 
-// The filling takes its pause between pieces of rows; when the pause says stop, the list is left
+// After the matching, the keeping of the groups' texts and the filling take their pause between
+// pieces of a few hundred matches and rows; when the pause says stop in either, the list is left
 // without rows.
-TEST_F(FillResultListTest, FillingTakesItsPauseAndEndsWithNoRowsWhenItSaysStop) {
+TEST_F(FillResultListTest, KeepingAndFillingTakeTheirPauseAndEndWithNoRowsWhenItSaysStop) {
     const std::string page = PageHtml(std::vector<SiteHit>(600));
-    for (const int stopAt : {0, 1, 2}) {
+    // Two pauses while the groups are kept, two while the rows are added.
+    constexpr int kPauses = 4;
+    for (int stopAt = 0; stopAt <= kPauses; ++stopAt) {
         ui::ClearListRows(controls_.resultList);
         int pauses = 0;
-        const RegexPause betweenRows = [&pauses, stopAt] { return ++pauses != stopAt; };
+        const RegexPause betweenPieces = [&pauses, stopAt] { return ++pauses != stopAt; };
         const std::int32_t rows =
-            FillResultList(matcher_, Gbk(page), controls_.resultList, {}, betweenRows);
-        EXPECT_EQ(pauses, stopAt == 0 ? 2 : stopAt) << "stopping at pause " << stopAt;
+            FillResultList(matcher_, Gbk(page), controls_.resultList, {}, betweenPieces);
+        EXPECT_EQ(pauses, stopAt == 0 ? kPauses : stopAt) << "stopping at pause " << stopAt;
         EXPECT_EQ(rows, stopAt == 0 ? 600 : 0);
         EXPECT_EQ(RowCount(), stopAt == 0 ? 600 : 0);
     }
