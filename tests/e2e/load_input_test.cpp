@@ -35,6 +35,15 @@ std::optional<std::string> SilverNeverComes(const SiteSearch& search) {
     return ResultPage(HitsOf(search, 3));
 }
 
+// The info-hashes of the three hits the site lists for the search.
+std::vector<std::string> HashesOf(const SiteSearch& search) {
+    std::vector<std::string> hashes;
+    for (const Hit& hit : HitsOf(search, 3)) {
+        hashes.push_back(hit.infoHash);
+    }
+    return hashes;
+}
+
 std::string Listed(const std::vector<SiteSearch>& searches) {
     std::ostringstream out;
     for (const SiteSearch& search : searches) {
@@ -80,7 +89,7 @@ class LoadingProgram : public ProgramInSession {
             for (std::string line; std::getline(lines, line);) {
                 hashes.push_back(HashOfLink(line));
             }
-            return !hashes.empty() && hashes.front() != "?";
+            return hashes.size() == 3;
         });
         return hashes;
     }
@@ -123,21 +132,29 @@ TEST_P(SearchClickedDuringALoad, ReplacesTheRunningSearch) {
         case AfterTheClick::PointerLeaves:
             session_->MoveTo(main_.x + main_.width + 40, main_.y + main_.height + 40);
             break;
-        case AfterTheClick::WindowDragged:
+        case AfterTheClick::WindowDragged: {
+            // The pointer creeps right with the button down until the window follows it,
+            // whenever the program took the press (a compositor moves it only once the program
+            // has asked), then goes on and lets go.
             MoveTo(kSkinX, kSkinY);
             session_->Press(kLeftButton);
-            for (int step = 1; step <= 6; ++step) {
-                MoveTo(kSkinX + step * 10, kSkinY + step * 5);
-            }
+            int creep = 0;
+            EXPECT_TRUE(WaitFor([&] {
+                MoveTo(kSkinX + ++creep, kSkinY);
+                const auto frame = session_->FindWindow(program_->pid(), kMainTitle);
+                return frame && frame->x != main_.x;
+            })) << "the window stood still";
+            MoveTo(kSkinX + creep + 30, kSkinY + 20);
             session_->Release(kLeftButton);
             break;
+        }
     }
     ASSERT_TRUE(site_->AwaitSearches(2)) << "the click on 搜索 was lost; " << ProgramState();
     EXPECT_EQ(site_->Searches().at(1), (SiteSearch{"Gold", 1})) << Listed(site_->Searches());
     EXPECT_TRUE(site_->AwaitHangUps(1)) << "the first search goes on";
     main_ = session_->FindWindow(program_->pid(), kMainTitle).value_or(main_);
     ASSERT_TRUE(RowsArrived(searching)) << "no rows for the new search";
-    EXPECT_EQ(ListedHashes().front(), HashOfLink(HitsOf({"Gold", 1}, 1).front().MagnetLink()));
+    EXPECT_EQ(ListedHashes(), HashesOf({"Gold", 1}));
     EXPECT_EQ(site_->Searches().size(), 2u) << Listed(site_->Searches());
     CloseAndConfirm();
     EXPECT_EQ(QtWarningLines(Output()), "");
@@ -227,7 +244,7 @@ TEST_P(InputDuringALoad, PageButtonsLoadOnlyTheLastPageAskedFor) {
         return searches.back() == SiteSearch{"Gold", 4};
     })) << Listed(site_->Searches());
     ASSERT_TRUE(RowsArrived(searching)) << "page 4 did not come";
-    EXPECT_EQ(ListedHashes().front(), HashOfLink(HitsOf({"Gold", 4}, 1).front().MagnetLink()));
+    EXPECT_EQ(ListedHashes(), HashesOf({"Gold", 4}));
     const std::size_t asked = site_->Searches().size();
     EXPECT_EQ(site_->HangUps(), asked - 1) << Listed(site_->Searches());
     Click(kNextX, kButtonY);
