@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -129,8 +130,13 @@ TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadLoadsTheNextPageInItsPlace) {
         QWidget* host = Widget(window.handle);
         std::string labelAfterTheClick;
         bool previousDisabledAfterTheClick = true;
+        // The site has taken the first page's request, which it never answers, before it is
+        // told to answer the next at once.
+        std::atomic<int> requests{0};
+        site_.OnRequest([&requests] { ++requests; });
         Later(0, [&, host] {
             TypeInto(host, QStringLiteral("ab"));
+            WaitUntil([&requests] { return requests > 0; });
             site_.AnswerAfter(std::chrono::milliseconds(0));
             ClickAt(Widget(window.nextPageButton));
             labelAfterTheClick = ui::GetLabelText(window.pageLabel);
@@ -146,6 +152,7 @@ TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadLoadsTheNextPageInItsPlace) {
         // The click runs once the running load has returned, at once.
         EXPECT_EQ(labelAfterTheClick, Gbk("当前页数：1"));
         EXPECT_TRUE(previousDisabledAfterTheClick);
+        site_.OnRequest({});
     });
 }
 

@@ -138,7 +138,19 @@ class ProgramInSession : public ::testing::Test {
     void CloseAndConfirm() {
         Click(main_.width / scale_ - kCloseFromRight, kCloseFromTop);
         ASSERT_TRUE(WaitForBox().has_value()) << ProgramState();
-        session_->Keys("Return");
+        // A compositor may say the question has the keyboard before the question has heard of
+        // it: Enter goes again while the question stays.
+        WaitFor(
+            [&] {
+                session_->Keys("Return");
+                return WaitFor(
+                    [&] {
+                        return !program_->Running() ||
+                               !session_->FindWindow(program_->pid(), kBoxTitle);
+                    },
+                    5s);
+            },
+            30s);
         const auto code = program_->WaitForExit(20s);
         ASSERT_TRUE(code.has_value()) << "the program did not end after 是的; " << ProgramState();
         EXPECT_EQ(*code, 0);
