@@ -22,6 +22,7 @@
 #include "ui/detail/list_view.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/skin_painter.h"
+#include "ui/windows.h"
 
 namespace varnel::ui::detail {
 namespace {
