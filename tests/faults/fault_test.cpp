@@ -22,7 +22,8 @@
 #include "tests/support/refusing_port.h"
 #include "tests/support/site_page.h"
 #include "text/charset.h"
-#include "ui/toolkit.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {
