@@ -1,7 +1,8 @@
 // "用下载工具打开" in the real program: a result page from a site on the program's port, a row
 // right-clicked and the menu's third item chosen with the keys, and the desktop's handler for
-// magnet links, registered in a temporary XDG folder, recording what it received. Each URI is
-// read back through libtorrent's parser: info-hash, name and trackers whole.
+// magnet links, registered in a temporary XDG folder, recording what it received. Each URI, and
+// each link "复制下载地址" copies, is read back through libtorrent's parser: info-hash, name and
+// trackers whole.
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,25 @@ TEST_F(HandOffToTheClient, EachRowsLinkReachesTheHandlerAsTheClientShouldReadIt)
         ASSERT_EQ(received->size(), 1u);
         const MagnetFields expected{kLinks[i].infoHash, kLinks[i].name, {kTracker}, ""};
         EXPECT_EQ(ReadThroughLibtorrent(received->front()), expected) << received->front();
+    }
+    CloseAndConfirm();
+}
+
+// "复制下载地址", the menu's second item, copies the link the hand-off sends: pasted into the
+// client, it reads whole.
+TEST_F(HandOffToTheClient, EachRowsCopiedLinkIsReadWholeByTheClient) {
+    Start();
+    ASSERT_TRUE(SearchFor("links")) << "no rows arrived";
+    for (std::size_t i = 0; i < kLinks.size(); ++i) {
+        ASSERT_TRUE(SetClipboardText("before"));
+        const auto menu = OpenRowMenu(static_cast<int>(i) + 1);
+        ASSERT_TRUE(menu.has_value()) << "row " << i + 1 << ": no menu opened; " << ProgramState();
+        EXPECT_TRUE(ChooseFromMenu(*menu, "Down Down Return"));
+        std::string copied;
+        ASSERT_TRUE(WaitFor([&] { return (copied = ClipboardText()) != "before"; }))
+            << "row " << i + 1 << ": nothing copied";
+        const MagnetFields expected{kLinks[i].infoHash, kLinks[i].name, {kTracker}, ""};
+        EXPECT_EQ(ReadThroughLibtorrent(copied), expected) << copied;
     }
     CloseAndConfirm();
 }

@@ -61,7 +61,8 @@ TEST_F(PlayRowTest, PlayerOpensOnTheSelectedRowAndASecondPlayReplacesIt) {
     ui::SelectListRow(controls_.resultList, 1);
 
     PlayAndCheck([&] {
-        EXPECT_EQ(selection_.magnetLink, Gbk("magnet:?xt=urn:btih:1111&dn=星河"));
+        // The link as "用下载工具打开" sends it: the name in percent-encoded UTF-8.
+        EXPECT_EQ(selection_.magnetLink, "magnet:?xt=urn:btih:1111&dn=%E6%98%9F%E6%B2%B3");
         EXPECT_EQ(selection_.name, Gbk(" 星河"));
         EXPECT_EQ(PlayerTitle(), Gbk("正在播放： 星河"));
 
