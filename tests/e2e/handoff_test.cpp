@@ -28,6 +28,20 @@ struct PageLink {
     std::string name;  // what the torrent client should read
 };
 
+// The bytes of the UTF-8 text percent-encoded, as a page source writes a link's name.
+std::string PercentEncoded(const std::string& utf8) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        encoded += {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
+    }
+    return encoded;
+}
+
+// Characters GBK lacks: an emoji, CJK Extension B, Hebrew and Arabic.
+const std::string kWorldName = "😀 𠀀 שלום مرحبا";
+
 const std::vector<PageLink> kLinks = {
     {"1111111111111111111111111111111111111111",
      "&amp;dn=%E7%B9%81%E9%AB%94%E4%B8%AD%E5%AD%97&amp;tr=" + kTrackerInPage, "繁體中字"},
@@ -35,6 +49,8 @@ const std::vector<PageLink> kLinks = {
      "&amp;dn=Tom%20%26%20Jerry&amp;tr=" + kTrackerInPage, "Tom & Jerry"},
     {"3333333333333333333333333333333333333333", "&dn=Silver%20Tide%2520HD&tr=" + kTrackerInPage,
      "Silver Tide HD"},
+    {"4444444444444444444444444444444444444444",
+     "&amp;dn=" + PercentEncoded(kWorldName) + "&amp;tr=" + kTrackerInPage, kWorldName},
 };
 
 std::string PageOfLinks() {
@@ -68,8 +84,8 @@ class ResultPageAndHandler : public ProgramOnTheDemoAddress {
         }
         site_.emplace(
             [](const std::string&) {
-                return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n",
-                                             PageOfLinks());
+                return LoopbackServer::Reply(
+                    200, "OK", "Content-Type: text/html; charset=utf-8\r\n", PageOfLinks());
             },
             std::nullopt, ListenAddress{"127.0.0.1", kDemoPort});
     }

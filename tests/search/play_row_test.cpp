@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -11,11 +12,13 @@
 #include "player/play_selection.h"
 #include "player/player_window.h"
 #include "search/row_actions.h"
+#include "tests/support/magnet_reader.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
 #include "tests/support/site_server.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
+#include "ui/qt_bridge.h"
 
 namespace varnel::test {
 namespace {
@@ -72,6 +75,35 @@ TEST_F(PlayRowTest, PlayerOpensOnTheSelectedRowAndASecondPlayReplacesIt) {
         EXPECT_EQ(selection_.magnetLink, "magnet:?xt=urn:btih:2222");
         EXPECT_EQ(selection_.name, " Second");
         EXPECT_EQ(PlayerTitle(), Gbk("正在播放： Second"));
+    });
+}
+
+// A page declared UTF-8 whose hit has a name of characters GBK lacks: the player's title shows
+// them and its address carries them, percent-encoded as UTF-8, as the client reads them.
+TEST_F(PlayRowTest, EveryCharacterOfAUtf8PageReachesThePlayer) {
+    const std::string hash = "0123456789abcdef0123456789abcdef01234567";
+    const std::string tracker = "udp://tracker.example:6969/announce";
+    const std::string name = "😀 𠀀 שלום مرحبا";
+    SiteHit hit;
+    hit.href = "magnet:?xt=urn:btih:" + hash + "&amp;dn=" + name + "&amp;tr=" + tracker;
+    hit.alt = "下载 " + name;
+    RegexMatcher matcher;
+    ASSERT_EQ(FillResultList(matcher,
+                             UrlDecode(PageHtml({hit}, "<meta charset=utf-8>\n"),
+                                       {.fromUtf8 = true, .lossless = true}),
+                             controls_.resultList),
+              1);
+    ui::SelectListRow(controls_.resultList, 1);
+
+    PlayAndCheck([&] {
+        EXPECT_EQ(ui::WindowWidget(player_.HostWindow())->windowTitle(),
+                  QString::fromStdString("正在播放： " + name));
+        const std::string address = PlayerPageAddress(player_.siteAddress, selection_.magnetLink);
+        const std::string start = player_.siteAddress + "/okapi.php#!url=";
+        ASSERT_EQ(address.substr(0, start.size()), start);
+        EXPECT_EQ(ReadThroughLibtorrent(address.substr(start.size())),
+                  (MagnetFields{hash, name, {tracker}, ""}))
+            << address;
     });
 }
 
