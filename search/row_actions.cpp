@@ -22,14 +22,22 @@ std::string SelectedCell(const SearchControls& controls, int column) {
                                column);
 }
 
-// The magnet links of the rows, one a line, in the order given.
-std::string MagnetLinksOf(const SearchControls& controls, const std::vector<int>& rows) {
+// The row's link as it leaves the program, copied or played: a magnet link as the URI that the
+// hand-off sends, which every client reads whole, a link of another scheme as the list holds it.
+std::string LinkOfRow(const SearchControls& controls, int row) {
+    std::string cell = ui::GetListCellText(controls.resultList, row, kMagnetColumn);
+    std::optional<std::string> uri = MagnetUriOf(cell);
+    return uri ? std::move(*uri) : cell;
+}
+
+// The links of the rows, one a line, in the order given.
+std::string LinksOf(const SearchControls& controls, const std::vector<int>& rows) {
     std::string links;
     for (const int row : rows) {
         if (!links.empty()) {
             links += '\n';
         }
-        links += ui::GetListCellText(controls.resultList, row, kMagnetColumn);
+        links += LinkOfRow(controls, row);
     }
     return links;
 }
@@ -72,15 +80,16 @@ void ShowRowMenuAtCurrentRow(const SearchControls& controls) {
 
 void PlaySelectedRow(const SearchControls& controls, PlaySelection& selection,
                      PlayerWindow& player) {
-    selection.magnetLink = SelectedCell(controls, kMagnetColumn);
+    selection.magnetLink = LinkOfRow(controls, ui::GetSelectedListRow(controls.resultList));
     selection.name = SelectedCell(controls, kNameColumn);
     player.OpenPlayer(selection);
 }
 
 void CopySelectedMagnet(const SearchControls& controls) {
     const std::vector<int> rows = ui::GetSelectedListRows(controls.resultList);
-    const std::string text =
-        rows.size() > 1 ? MagnetLinksOf(controls, rows) : SelectedCell(controls, kMagnetColumn);
+    const std::string text = rows.size() > 1
+                                 ? LinksOf(controls, rows)
+                                 : LinkOfRow(controls, ui::GetSelectedListRow(controls.resultList));
     if (SetClipboardText(text) && !rows.empty()) {
         ui::ShowPointerNote(controls.mainWindow, CopiedNote(rows.size()));
     }

@@ -47,14 +47,14 @@ FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& tr
 }
 
 // The page's text from its body, percent-decoded and read as UTF-8 exactly once, whether or not
-// the site declares its charset (the body arrives unconverted); none when the load was
-// abandoned meanwhile.
+// the site declares its charset (the body arrives unconverted), every character kept; none when
+// the load was abandoned meanwhile.
 std::optional<std::string> PageText(ByteBuffer body, const RegexPause& betweenPieces) {
-    return UrlDecode(std::move(body), {.fromUtf8 = true}, betweenPieces);
+    return UrlDecode(std::move(body), {.fromUtf8 = true, .lossless = true}, betweenPieces);
 }
 
 std::optional<std::string> PageText(std::string body, const RegexPause& betweenPieces) {
-    return UrlDecodeInPlace(std::move(body), {.fromUtf8 = true}, betweenPieces);
+    return UrlDecodeInPlace(std::move(body), {.fromUtf8 = true, .lossless = true}, betweenPieces);
 }
 
 // What a load does once its body has come, the windows live while the page is decoded, matched

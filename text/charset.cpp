@@ -256,9 +256,52 @@ class GbkTables {
 };
 
 struct GbkCharacter {
-    char16_t unit;
+    char32_t codePoint;
     std::size_t length;
 };
+
+// The GBK form of a code point; 0 for one outside the BMP, which GBK never has.
+std::uint16_t EncodeGbk(char32_t codePoint) {
+    return codePoint < 0x10000 ? GbkTables::Encode(static_cast<char16_t>(codePoint)) : 0;
+}
+
+// ---- characters GBK lacks, kept in four bytes (charset.h)
+
+constexpr unsigned kFormLeadCount = 0xFE - 0x81 + 1;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+bool IsDigit(unsigned b) {
+    return b >= '0' && b <= '9';
+}
+
+// The characters that Utf8ToGbkLossless writes in four bytes, and the only ones read from them.
+// U+FFFD stands for a character lost before the text came here, and stays "?".
+bool KeptInFourBytes(char32_t codePoint) {
+    return codePoint >= 0x80 && codePoint <= kLastCodePoint &&
+           !(codePoint >= 0xD800 && codePoint <= 0xDFFF) && codePoint != kReplacementCharacter &&
+           EncodeGbk(codePoint) == 0;
+}
+
+// Lead, digit, lead, digit: the code point's digits with 126, 10, 126 and 10 values.
+char* PutFourByteForm(char32_t codePoint, char* out) {
+    *out++ = static_cast<char>(0x81 + codePoint / (10 * kFormLeadCount * 10));
+    *out++ = static_cast<char>('0' + codePoint / (kFormLeadCount * 10) % 10);
+    *out++ = static_cast<char>(0x81 + codePoint / 10 % kFormLeadCount);
+    *out++ = static_cast<char>('0' + codePoint % 10);
+    return out;
+}
+
+// The character whose four-byte form starts `bytes`; nothing where none does.
+std::optional<char32_t> FourByteFormAt(std::string_view bytes) {
+    if (bytes.size() < 4 || !IsGbkLead(Byte(bytes[0])) || !IsDigit(Byte(bytes[1])) ||
+        !IsGbkLead(Byte(bytes[2])) || !IsDigit(Byte(bytes[3]))) {
+        return std::nullopt;
+    }
+    const char32_t codePoint =
+        ((Byte(bytes[0]) - 0x81) * 10 + (Byte(bytes[1]) - '0')) * kFormLeadCount * 10 +
+        (Byte(bytes[2]) - 0x81) * 10 + (Byte(bytes[3]) - '0');
+    return KeptInFourBytes(codePoint) ? std::optional(codePoint) : std::nullopt;
+}
 
 // The character that starts `bytes`. A broken one becomes U+FFFD: a lead byte with a trail
 // byte of 0x80 or more is replaced as a pair, a lead byte followed by an ASCII byte alone, so a
@@ -271,6 +314,11 @@ GbkCharacter DecodeGbk(std::string_view bytes) {
             return {*unit, 2};
         }
         return {kReplacementCharacter, trail < 0x80 ? 1u : 2u};
+    }
+    if (IsDigit(trail)) {
+        if (std::optional<char32_t> kept = FourByteFormAt(bytes)) {
+            return {*kept, 4};
+        }
     }
     return {GbkTables::Decode(lead).value_or(kReplacementCharacter), 1};
 }
@@ -375,11 +423,6 @@ Utf16Sequence DecodeUtf16(std::u16string_view units) {
     return {IsSurrogate(units[0]) ? char32_t{kReplacementCharacter} : char32_t{units[0]}, 1};
 }
 
-// The GBK form of a code point; 0 for one outside the BMP, which GBK never has.
-std::uint16_t EncodeGbk(char32_t codePoint) {
-    return codePoint < 0x10000 ? GbkTables::Encode(static_cast<char16_t>(codePoint)) : 0;
-}
-
 // UTF-8 straight to GBK and back, without a UTF-16 text in between: the same result as the
 // way through UTF-16, in one pass over a whole page. A character never takes more GBK bytes
 // than UTF-8 bytes, nor more than three UTF-8 bytes for one GBK byte.
@@ -387,6 +430,18 @@ std::string Utf8ToGbkBytes(std::string_view utf8) {
     return ConvertCharacters<char>(utf8, utf8.size(), [](std::string_view rest, char*& out) {
         const Utf8Sequence sequence = DecodeUtf8(rest);
         out = PutGbk(EncodeGbk(sequence.codePoint), out);
+        return sequence.length;
+    });
+}
+
+// The same, a character GBK lacks kept in four bytes: no more than two for each byte of UTF-8.
+std::string Utf8ToGbkLosslessBytes(std::string_view utf8) {
+    return ConvertCharacters<char>(utf8, 2 * utf8.size(), [](std::string_view rest, char*& out) {
+        const Utf8Sequence sequence = DecodeUtf8(rest);
+        const std::uint16_t code = EncodeGbk(sequence.codePoint);
+        out = code == 0 && KeptInFourBytes(sequence.codePoint)
+                  ? PutFourByteForm(sequence.codePoint, out)
+                  : PutGbk(code, out);
         return sequence.length;
     });
 }
@@ -416,7 +471,7 @@ struct GbkCharacterToUtf8 {
             }
         }
         const GbkCharacter character = DecodeGbk(rest);
-        out = PutUtf8(character.unit, out);
+        out = PutUtf8(character.codePoint, out);
         return character.length;
     }
 };
@@ -527,7 +582,7 @@ std::string_view AsText(const ByteBuffer& bytes) {
 std::u16string GbkToUtf16(std::string_view gbk) {
     return ConvertCharacters<char16_t>(gbk, gbk.size(), [](std::string_view rest, char16_t*& out) {
         const GbkCharacter character = DecodeGbk(rest);
-        *out++ = character.unit;
+        out = PutUtf16(character.codePoint, out);
         return character.length;
     });
 }
@@ -609,6 +664,21 @@ std::size_t GbkToUtf8Into(std::string_view gbk, std::size_t& pos, std::size_t en
 
 std::string Utf8ToGbk(std::string_view text) {
     return Utf8ToGbkBytes(UpToFirstZero(text));
+}
+
+std::string Utf8ToGbkLossless(std::string_view text) {
+    return Utf8ToGbkLosslessBytes(UpToFirstZero(text));
+}
+
+bool HoldsFourByteForms(std::string_view gbk) {
+    for (std::size_t pos = SkipAscii(gbk, 0); pos < gbk.size(); pos = SkipAscii(gbk, pos)) {
+        const GbkCharacter character = DecodeGbk(gbk.substr(pos));
+        if (character.length == 4) {
+            return true;
+        }
+        pos += character.length;
+    }
+    return false;
 }
 
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes) {

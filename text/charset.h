@@ -8,8 +8,17 @@
 // that the build reads off that converter (tools/make_gbk_tables.cpp): whole pages convert at
 // table speed, and the first conversion costs nothing extra. It is safe from any thread.
 //
+// The system's texts keep every character of a page: Utf8ToGbkLossless writes a character that
+// GBK lacks as four bytes, a lead byte (0x81 to 0xFE), a digit, a lead byte and a digit, which
+// number its code point (126, 10, 126 and 10 values, the first the highest). They have the shape
+// of GB18030's four-byte sequences but not its numbering, and never leave the program: every
+// conversion from GBK here reads them back, and everything that goes out (the windows, the
+// clipboard, the addresses) goes as Unicode or UTF-8. No GBK character has this shape (a trail
+// byte is never a digit), so GBK texts read and write exactly as they did.
+//
 // Substitutions on the code-page route:
-// - a character GBK lacks becomes "?" (one per character, a surrogate pair included);
+// - a character GBK lacks becomes "?" (one per character, a surrogate pair included), except in
+//   Utf8ToGbkLossless;
 // - an invalid UTF-8 sequence becomes U+FFFD, one for each maximal subpart of a valid sequence;
 // - an invalid GBK byte, or a lead and trail byte pair that is no character, becomes U+FFFD;
 //   a lead byte followed by an ASCII byte that does not complete it is replaced alone, and the
@@ -35,6 +44,11 @@ ByteBuffer TextToWide(std::string_view text, int codePage = kCodePageUtf8);
 std::string WideToText(const ByteBuffer& wide, int codePage = kCodePageAnsi);
 std::string GbkToUtf8(std::string_view text);
 std::string Utf8ToGbk(std::string_view text);
+// Utf8ToGbk keeping a character GBK lacks in its four bytes; U+FFFD, and an invalid sequence,
+// still become "?". A GBK character gives the bytes Utf8ToGbk gives.
+std::string Utf8ToGbkLossless(std::string_view text);
+// Whether the text holds a character in four bytes, as Utf8ToGbkLossless writes it.
+bool HoldsFourByteForms(std::string_view gbk);
 // How many bytes of UTF-8 `gbkBytes` bytes of GBK may take, at most.
 constexpr std::size_t Utf8RoomForGbk(std::size_t gbkBytes) {
     return 3 * gbkBytes;
@@ -65,7 +79,8 @@ inline std::string_view UpToFirstZero(std::string_view text) {
 
 // Unicode forms for code inside the program. These convert every byte or unit of their input,
 // zeros included, with the substitutions above.
-// Always well-formed UTF-16: GBK has only BMP characters, and none is a surrogate.
+// Always well-formed UTF-16: a character outside the BMP, read from its four bytes, becomes a
+// surrogate pair.
 std::u16string GbkToUtf16(std::string_view gbk);
 std::string Utf16ToGbk(std::u16string_view utf16);
 std::u16string Utf8ToUtf16(std::string_view utf8);

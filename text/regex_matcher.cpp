@@ -624,7 +624,8 @@ std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const
     if (!span) {
         return {};
     }
-    return Utf8ToGbk(TextOf(span->begin, span->end));
+    // The subject came from GBK: a character kept in four bytes goes back to them.
+    return Utf8ToGbkLossless(TextOf(span->begin, span->end));
 }
 
 std::string RegexMatcher::MatchText(std::int32_t match) const {
@@ -656,8 +657,9 @@ bool RegexMatcher::KeepOnlyGroupTexts(const RegexPause& pause) {
     GroupTexts kept;
     kept.matchCount = StoredMatchCount();
     kept.ends.reserve(kept.matchCount * matches_->groupCount);
-    // No character takes more bytes in GBK than in UTF-8, and room reserved but never written
-    // costs no memory, while a text that grows is copied each time.
+    // Hardly a character takes more bytes in GBK than in UTF-8 (one kept in four bytes may), and
+    // room reserved but never written costs no memory, while a text that grows is copied each
+    // time.
     std::size_t utf8Bytes = 0;
     for (std::size_t pair = 0; pair < matches_->offsets.size(); pair += 2) {
         const bool wholeMatch = (pair / 2) % (matches_->groupCount + 1) == 0;
@@ -700,7 +702,7 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
         copied = whole.end;
     }
     out.append(TextOf(copied, SubjectText().size()));
-    return Utf8ToGbk(out);
+    return Utf8ToGbkLossless(out);
 }
 
 void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t match,

@@ -126,17 +126,23 @@ std::size_t CharacterStart(std::string_view utf8, std::size_t at) {
     return at;
 }
 
-// Utf8ToGbk in pieces that start where characters start, so that they come out as the whole
-// would; none when the pause between them said stop.
-std::optional<std::string> Utf8ToGbkInPieces(std::string_view utf8, const PieceBreak& pause) {
+std::string FromUtf8(std::string_view utf8, const UrlDecoding& decoding) {
+    return decoding.lossless ? Utf8ToGbkLossless(utf8) : Utf8ToGbk(utf8);
+}
+
+// The conversion that `decoding` asks for, in pieces that start where characters start, so that
+// they come out as the whole would; none when the pause between them said stop.
+std::optional<std::string> Utf8ToGbkInPieces(std::string_view utf8, const UrlDecoding& decoding,
+                                             const PieceBreak& pause) {
     if (!pause.Active()) {
-        return Utf8ToGbk(utf8);
+        return FromUtf8(utf8, decoding);
     }
     std::string gbk;
-    gbk.reserve(utf8.size());  // a character takes no more GBK bytes than UTF-8 bytes
+    // Hardly a character takes more GBK bytes than UTF-8 bytes (one kept in four bytes may).
+    gbk.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         const std::size_t end = CharacterStart(utf8, std::min(utf8.size(), pos + kPieceBytes));
-        gbk += Utf8ToGbk(utf8.substr(pos, end - pos));
+        gbk += FromUtf8(utf8.substr(pos, end - pos), decoding);
         pos = end;
         if (pos < utf8.size() && !pause.Take()) {
             return std::nullopt;
@@ -169,7 +175,7 @@ std::string UrlEncode(std::string_view text, UrlEncoding encoding) {
 
 std::string UrlDecode(std::string_view text, UrlDecoding decoding) {
     std::string decoded = PercentDecode(UpToFirstZero(text));
-    return decoding.fromUtf8 ? Utf8ToGbk(decoded) : decoded;
+    return decoding.fromUtf8 ? FromUtf8(decoded, decoding) : decoded;
 }
 
 std::string UrlDecodeInPlace(std::string&& text, UrlDecoding decoding) {
@@ -189,7 +195,7 @@ std::optional<std::string> UrlDecodeInPlace(std::string&& text, UrlDecoding deco
     if (!decoding.fromUtf8) {
         return decoded;
     }
-    return Utf8ToGbkInPieces(decoded, pieces);
+    return Utf8ToGbkInPieces(decoded, decoding, pieces);
 }
 
 std::optional<std::string> UrlDecode(ByteBuffer&& bytes, UrlDecoding decoding,
@@ -214,13 +220,19 @@ std::optional<std::string> UrlDecode(ByteBuffer&& bytes, UrlDecoding decoding,
     if (!decoding.fromUtf8) {
         return decoded;
     }
-    return Utf8ToGbkInPieces(decoded, pieces);
+    return Utf8ToGbkInPieces(decoded, decoding, pieces);
 }
 
 std::string LinkEncode(std::string_view text) {
+    const std::string_view content = UpToFirstZero(text);
+    if (HoldsFourByteForms(content)) {
+        // iconv knows no such bytes: the program's own conversion wrote them, and its tables
+        // are iconv's CP936 for every GBK character.
+        return PercentEncode(GbkToUtf8(content), PassesLinkEncoding);
+    }
     // CP936 rather than GB2312: the narrower converter rejects every GBK character outside
     // GB2312, traditional characters among them, and would leave the address empty.
-    ByteBuffer utf8 = ConvertEncoding(ToBytes(UpToFirstZero(text)), "CP936", "UTF-8");
+    ByteBuffer utf8 = ConvertEncoding(ToBytes(content), "CP936", "UTF-8");
     return PercentEncode(ToText(utf8), PassesLinkEncoding);
 }
 

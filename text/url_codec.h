@@ -21,9 +21,10 @@ struct UrlEncoding {
 // Every byte as "%" and two upper-case hex digits, except what `encoding` keeps.
 std::string UrlEncode(std::string_view text, UrlEncoding encoding = {});
 
-// How UrlDecode reads a text; the search asks for {.fromUtf8 = true}.
+// How UrlDecode reads a text; the search asks for {.fromUtf8 = true, .lossless = true}.
 struct UrlDecoding {
     bool fromUtf8 = false;  // the decoded bytes are UTF-8, converted to GBK
+    bool lossless = false;  // ... with Utf8ToGbkLossless: a character GBK lacks is kept
 };
 
 // Each "%" and the two bytes after it become one byte (16 * high + low, modulo 256, where a
@@ -44,7 +45,8 @@ std::optional<std::string> UrlDecode(ByteBuffer&& bytes, UrlDecoding decoding,
                                      const std::function<bool()>& pause);
 
 // The text converted to UTF-8, then every byte outside "!" to "z" percent-encoded: the form a
-// magnet link takes in the player address. Empty when the text is not valid GBK.
+// magnet link takes in the player address. Empty when the text is not valid GBK. A character
+// that GBK lacks, held in four bytes (text/charset.h), goes as its UTF-8 too.
 std::string LinkEncode(std::string_view text);
 
 }  // namespace varnel

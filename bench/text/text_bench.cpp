@@ -36,10 +36,11 @@ std::string Utf8PageOfAtLeast(std::size_t bytes) {
     return page;
 }
 
+// As the search decodes a page: every character kept.
 void UrlDecodeUtf8Page(benchmark::State& state) {
     const std::string page = Utf8PageOfAtLeast(1 << 20).substr(0, 1 << 20);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(UrlDecode(page, {.fromUtf8 = true}));
+        benchmark::DoNotOptimize(UrlDecode(page, {.fromUtf8 = true, .lossless = true}));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }

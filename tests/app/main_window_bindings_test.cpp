@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "search/page/cell_order.h"
+#include "search/page/magnet_link.h"
 #include "tests/support/demo_site.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/window_input.h"
@@ -163,6 +164,12 @@ QStringList RightClickAndChoose(const MainWindow& window, int row, const QString
         .captions;
 }
 
+// The row's link as the copy and the play hand it on: the URI that the hand-off sends.
+std::string HandedOutLink(const MainWindow& window, int row) {
+    const std::string cell = ui::GetListCellText(window.resultList, row, 7);
+    return MagnetUriOf(cell).value_or("(no magnet link: " + cell + ")");
+}
+
 const QStringList kFirstItems = {QStringLiteral("在线播放视频"), QStringLiteral("复制下载地址")};
 
 TEST_F(MainWindowBindings, RightClickOpensTheRowMenuAndCopyPutsTheMagnetLinkOnTheClipboard) {
@@ -174,8 +181,7 @@ TEST_F(MainWindowBindings, RightClickOpensTheRowMenuAndCopyPutsTheMagnetLinkOnTh
         // The two commands in their order, then the hand-off to the torrent client.
         EXPECT_EQ(shown, kFirstItems + QStringList{QStringLiteral("用下载工具打开")});
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
-        EXPECT_EQ(QApplication::clipboard()->text(),
-                  Unicode(ui::GetListCellText(window.resultList, 2, 7)));
+        EXPECT_EQ(QApplication::clipboard()->text(), Unicode(HandedOutLink(window, 2)));
     });
 }
 
@@ -229,11 +235,10 @@ TEST_F(MainWindowBindings, InTheSortedListCopyAndPlayActOnTheRowPicked) {
         ASSERT_NE(Column(window, 7), siteOrder) << "the demo page is not already in size order";
 
         RightClickAndChoose(window, 3, QStringLiteral("复制下载地址"));
-        EXPECT_EQ(QApplication::clipboard()->text(),
-                  Unicode(ui::GetListCellText(window.resultList, 3, 7)));
+        EXPECT_EQ(QApplication::clipboard()->text(), Unicode(HandedOutLink(window, 3)));
 
         const PlayedRow played = RightClickAndPlay(objects_, window, 2);
-        EXPECT_EQ(played.link, ui::GetListCellText(window.resultList, 2, 7));
+        EXPECT_EQ(played.link, HandedOutLink(window, 2));
         EXPECT_EQ(played.name, ui::GetListCellText(window.resultList, 2, 1));
 
         Click(window.nextPageButton);
@@ -253,9 +258,7 @@ TEST_F(MainWindowBindings, SeveralRowsCopiedOneALinePlayedByTheRowClickedAndOneR
         const QStringList shown = RightClickAndChoose(window, 4, QStringLiteral("复制下载地址"));
         EXPECT_EQ(shown.mid(0, 2), kFirstItems);
         EXPECT_EQ(ui::GetSelectedListRows(window.resultList), (std::vector<int>{1, 2, 4}));
-        const auto link = [&](int row) {
-            return Unicode(ui::GetListCellText(window.resultList, row, 7));
-        };
+        const auto link = [&](int row) { return Unicode(HandedOutLink(window, row)); };
         EXPECT_EQ(QApplication::clipboard()->text(),
                   link(1) + QLatin1Char('\n') + link(2) + QLatin1Char('\n') + link(4));
         EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 3 个下载地址"));
@@ -263,7 +266,7 @@ TEST_F(MainWindowBindings, SeveralRowsCopiedOneALinePlayedByTheRowClickedAndOneR
         // Inside the selection, the play acts on the row right-clicked.
         const PlayedRow played = RightClickAndPlay(objects_, window, 2);
         EXPECT_EQ(ui::GetSelectedListRows(window.resultList), (std::vector<int>{1, 2, 4}));
-        EXPECT_EQ(played.link, ui::GetListCellText(window.resultList, 2, 7));
+        EXPECT_EQ(played.link, HandedOutLink(window, 2));
         EXPECT_EQ(played.name, ui::GetListCellText(window.resultList, 2, 1));
 
         RightClickAndChoose(window, 3, QStringLiteral("复制下载地址"));
@@ -291,16 +294,14 @@ TEST_F(MainWindowBindings, MenuKeyAndShiftF10OpenTheRowMenuAtTheCurrentRowAndCtr
             const QRect rowOnScreen(list->viewport()->mapToGlobal(row3.topLeft()), row3.size());
             EXPECT_TRUE(rowOnScreen.adjusted(0, 0, 0, 1).contains(shown.at))
                 << "opened at the current row, not at the pointer";
-            EXPECT_EQ(QApplication::clipboard()->text(),
-                      Unicode(ui::GetListCellText(window.resultList, 3, 7)));
+            EXPECT_EQ(QApplication::clipboard()->text(), Unicode(HandedOutLink(window, 3)));
         }
 
         KeyTo(list, Qt::Key_Down, Qt::ShiftModifier);
         QApplication::clipboard()->setText(QStringLiteral("before"));
         KeyTo(list, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(),
-                  Unicode(ui::GetListCellText(window.resultList, 3, 7) + "\n" +
-                          ui::GetListCellText(window.resultList, 4, 7)));
+                  Unicode(HandedOutLink(window, 3) + "\n" + HandedOutLink(window, 4)));
         EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 2 个下载地址"));
     });
 }

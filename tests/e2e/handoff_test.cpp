@@ -1,7 +1,8 @@
 // "用下载工具打开" in the real program: a result page from a site on the program's port, a row
 // right-clicked and the menu's third item chosen with the keys, and the desktop's handler for
-// magnet links, registered in a temporary XDG folder, recording what it received. Each URI is
-// read back through libtorrent's parser: info-hash, name and trackers whole.
+// magnet links, registered in a temporary XDG folder, recording what it received. Each URI, and
+// each link "复制下载地址" copies, is read back through libtorrent's parser: info-hash, name and
+// trackers whole.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,20 @@ struct PageLink {
     std::string name;  // what the torrent client should read
 };
 
+// The bytes of the UTF-8 text percent-encoded, as a page source writes a link's name.
+std::string PercentEncoded(const std::string& utf8) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        encoded += {'%', kHex[byte >> 4], kHex[byte & 0x0F]};
+    }
+    return encoded;
+}
+
+// Characters GBK lacks: an emoji, CJK Extension B, Hebrew and Arabic.
+const std::string kWorldName = "😀 𠀀 שלום مرحبا";
+
 const std::vector<PageLink> kLinks = {
     {"1111111111111111111111111111111111111111",
      "&amp;dn=%E7%B9%81%E9%AB%94%E4%B8%AD%E5%AD%97&amp;tr=" + kTrackerInPage, "繁體中字"},
@@ -34,6 +49,8 @@ const std::vector<PageLink> kLinks = {
      "&amp;dn=Tom%20%26%20Jerry&amp;tr=" + kTrackerInPage, "Tom & Jerry"},
     {"3333333333333333333333333333333333333333", "&dn=Silver%20Tide%2520HD&tr=" + kTrackerInPage,
      "Silver Tide HD"},
+    {"4444444444444444444444444444444444444444",
+     "&amp;dn=" + PercentEncoded(kWorldName) + "&amp;tr=" + kTrackerInPage, kWorldName},
 };
 
 std::string PageOfLinks() {
@@ -67,8 +84,8 @@ class ResultPageAndHandler : public ProgramOnTheDemoAddress {
         }
         site_.emplace(
             [](const std::string&) {
-                return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n",
-                                             PageOfLinks());
+                return LoopbackServer::Reply(
+                    200, "OK", "Content-Type: text/html; charset=utf-8\r\n", PageOfLinks());
             },
             std::nullopt, ListenAddress{"127.0.0.1", kDemoPort});
     }
@@ -98,6 +115,25 @@ TEST_F(HandOffToTheClient, EachRowsLinkReachesTheHandlerAsTheClientShouldReadIt)
         ASSERT_EQ(received->size(), 1u);
         const MagnetFields expected{kLinks[i].infoHash, kLinks[i].name, {kTracker}, ""};
         EXPECT_EQ(ReadThroughLibtorrent(received->front()), expected) << received->front();
+    }
+    CloseAndConfirm();
+}
+
+// "复制下载地址", the menu's second item, copies the link the hand-off sends: pasted into the
+// client, it reads whole.
+TEST_F(HandOffToTheClient, EachRowsCopiedLinkIsReadWholeByTheClient) {
+    Start();
+    ASSERT_TRUE(SearchFor("links")) << "no rows arrived";
+    for (std::size_t i = 0; i < kLinks.size(); ++i) {
+        ASSERT_TRUE(SetClipboardText("before"));
+        const auto menu = OpenRowMenu(static_cast<int>(i) + 1);
+        ASSERT_TRUE(menu.has_value()) << "row " << i + 1 << ": no menu opened; " << ProgramState();
+        EXPECT_TRUE(ChooseFromMenu(*menu, "Down Down Return"));
+        std::string copied;
+        ASSERT_TRUE(WaitFor([&] { return (copied = ClipboardText()) != "before"; }))
+            << "row " << i + 1 << ": nothing copied";
+        const MagnetFields expected{kLinks[i].infoHash, kLinks[i].name, {kTracker}, ""};
+        EXPECT_EQ(ReadThroughLibtorrent(copied), expected) << copied;
     }
     CloseAndConfirm();
 }

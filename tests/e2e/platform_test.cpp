@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "search/page/magnet_link.h"
 #include "search/page/result_page.h"
 #include "session.h"
 #include "text/charset.h"
@@ -302,7 +303,7 @@ TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
     std::string copied;
     EXPECT_TRUE(WaitFor([&] {
         copied = session_->ClipboardText();
-        return copied == GbkToUtf8(rows.front().magnetLink);
+        return copied == MagnetUriOf(rows.front().magnetLink);
     })) << "the clipboard holds \""
         << copied << "\"";
     // The note's yellow, #fffbe6, beside the pointer.

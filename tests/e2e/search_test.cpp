@@ -13,6 +13,7 @@
 
 #include "program_fixture.h"
 #include "search/page/cell_order.h"
+#include "search/page/magnet_link.h"
 #include "search/page/result_page.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
@@ -116,8 +117,9 @@ std::vector<ResultRow> SiteRows(const std::string& address) {
     return ParseResultPage(matcher, UrlDecode(page, {.fromUtf8 = true}));
 }
 
+// The row's link as the copy hands it on: the URI that "用下载工具打开" sends.
 std::string Utf8Link(const ResultRow& row) {
-    return GbkToUtf8(row.magnetLink);
+    return MagnetUriOf(row.magnetLink).value_or("(no magnet link)");
 }
 
 class ResultList : public Search {

@@ -41,6 +41,11 @@ void CheckCodePageRoute(const std::string& text) {
     const std::string gbk = varnel::Utf8ToGbk(text);
     Check(varnel::Utf8ToGbk(varnel::GbkToUtf8(gbk)) == gbk,
           "GBK produced by the converter survives a round trip through UTF-8", text);
+    const std::string kept = varnel::Utf8ToGbkLossless(text);
+    Check(varnel::Utf8ToGbkLossless(varnel::GbkToUtf8(kept)) == kept,
+          "every character Utf8ToGbkLossless keeps reads back", text);
+    Check(varnel::GbkToUtf16(kept).find(u'\xfffd') == std::u16string::npos,
+          "Utf8ToGbkLossless writes nothing that reads as a replaced character", text);
 }
 
 void CheckByteRoute(const ByteBuffer& bytes) {

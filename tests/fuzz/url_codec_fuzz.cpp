@@ -69,7 +69,10 @@ void CheckLinkEncoding(const std::string& raw) {
         std::all_of(encoded.begin(), encoded.end(), [](char c) { return c >= 0x21 && c <= 0x7A; }),
         "LinkEncode writes only bytes 0x21 to 0x7A", encoded);
     if (!text.empty()) {
+        // A character kept in four bytes is no input for iconv, and LinkEncode converts the
+        // text that holds one itself.
         const bool converts =
+            varnel::HoldsFourByteForms(text) ||
             !varnel::ConvertEncoding(varnel::ToBytes(text), "CP936", "UTF-8").empty();
         Check(converts == !encoded.empty(), "LinkEncode is empty exactly for invalid GBK", text);
     }

@@ -79,7 +79,7 @@ class PlayerWindowTest : public testing::Test {
 struct AddressCase {
     const char* name;
     const char* hitName;     // UTF-8, written to the selection as GBK
-    const char* magnetLink;  // UTF-8, written to the selection as GBK
+    const char* magnetLink;  // UTF-8, written to the selection as GBK, every character kept
     const char* reportedHash;
 };
 
@@ -92,7 +92,7 @@ class PlayerAddressTest : public PlayerWindowTest,
 
 TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
     const AddressCase& hit = GetParam();
-    Select(Gbk(hit.hitName), Gbk(hit.magnetLink));
+    Select(Gbk(hit.hitName), Utf8ToGbkLossless(hit.magnetLink));
     std::string title, question;
     QRect playerRect, browserRect;
     int childId = 0;
@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "#!url=magnet:?xt=urn:btih:ABC&dn=two%20words%7C%7Bx%7D~"},
         AddressCase{"TraditionalCharacters", "體育頻道 第1集", "magnet:?xt=urn:btih:ABC&dn=體育",
                     "#!url=magnet:?xt=urn:btih:ABC&dn=%E9%AB%94%E8%82%B2"},
+        // Characters GBK lacks, from a page declared UTF-8, go as their UTF-8.
+        AddressCase{
+            "CharactersGbkLacks", "world", "magnet:?xt=urn:btih:ABC&dn=😀 𠀀 ש م",
+            "#!url=magnet:?xt=urn:btih:ABC&dn=%F0%9F%98%80%20%F0%A0%80%80%20%D7%A9%20%D9%85"},
         AddressCase{"EmptySelection", "", "", "#!url="}),
     [](const testing::TestParamInfo<AddressCase>& param) { return std::string(param.param.name); });
 

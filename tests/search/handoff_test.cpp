@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <filesystem>
@@ -13,10 +16,12 @@
 
 #include "search/page/magnet_link.h"
 #include "search/row_actions.h"
+#include "search/search_state.h"
 #include "tests/support/magnet_handler.h"
 #include "tests/support/magnet_reader.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
+#include "tests/support/site_server.h"
 #include "tests/support/window_input.h"
 #include "text/regex_matcher.h"
 #include "ui/list_view.h"
@@ -141,6 +146,36 @@ TEST_F(HandOff, SeveralSelectedRowsGoOutTogetherInTheOrderShownWithoutTheOtherSc
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(*received, (std::vector<std::string>{kStart + "&dn=first",
                                                    kStart + "&dn=third&tr=" + kTracker}));
+}
+
+// A page that the site declares UTF-8, loaded as a search loads it, with a name of characters
+// that GBK lacks: an emoji, CJK Extension B, Hebrew and Arabic.
+TEST_F(HandOff, EveryCharacterOfAUtf8PageReachesTheListTheClipboardAndTheHandler) {
+    const std::string name = "😀 𠀀 שלום مرحبا";
+    SiteHit hit;
+    hit.href = kStart + "&amp;dn=" + name + "&amp;tr=" + kTracker;
+    hit.alt = "下载 " + name;
+    SiteServer site;
+    site.Serve(PageHtml({hit}, "<meta charset=utf-8>\n"), "text/html; charset=utf-8");
+    SearchState state;
+    state.siteAddress = site.Address();
+    StartSearch(state, controls_);
+    ASSERT_EQ(ui::GetListRowCount(controls_.resultList), 1);
+
+    const QAbstractItemModel* cells =
+        qobject_cast<QAbstractItemView*>(ui::ControlWidget(controls_.resultList))->model();
+    const QString shown = QString::fromStdString(" " + name);
+    EXPECT_EQ(cells->index(0, 0).data(Qt::DisplayRole).toString(), shown);
+    EXPECT_EQ(cells->index(0, 0).data(Qt::ToolTipRole).toString(), shown);
+
+    const MagnetFields expected{kHash, name, {kTracker}, ""};
+    ui::SelectListRow(controls_.resultList, 1);
+    CopySelectedMagnet(controls_);
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(ReadThroughLibtorrent(copied), expected) << copied;
+    const auto received = OpenAndAwait();
+    ASSERT_TRUE(received.has_value()) << "the handler was not started";
+    EXPECT_EQ(ReadThroughLibtorrent(received->front()), expected) << received->front();
 }
 
 }  // namespace

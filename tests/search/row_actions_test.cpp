@@ -11,10 +11,13 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "search/page/magnet_link.h"
 #include "tests/support/magnet_handler.h"
+#include "tests/support/magnet_reader.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
 #include "tests/support/window_input.h"
@@ -30,6 +33,11 @@ namespace {
 
 std::string ClipboardText() {
     return QGuiApplication::clipboard()->text().toStdString();
+}
+
+// The URI that "用下载工具打开" sends for a link as the page source writes it (UTF-8).
+std::string HandedOut(const std::string& href) {
+    return MagnetUriOf(Gbk(href)).value_or("(no magnet link)");
 }
 
 class RowActionsTest : public ::testing::Test {
@@ -51,16 +59,52 @@ class RowActionsTest : public ::testing::Test {
     std::vector<SiteHit> hits_;
 };
 
-TEST_F(RowActionsTest, CopyPutsExactlyTheSelectedRowsMagnetLinkOnTheClipboard) {
+TEST_F(RowActionsTest, CopyPutsTheSelectedRowsMagnetLinkOnTheClipboardAsTheHandOffSendsIt) {
     ui::SelectListRow(controls_.resultList, 2);
     CopySelectedMagnet(controls_);
-    EXPECT_EQ(ClipboardText(), hits_[1].href);
+    EXPECT_EQ(ClipboardText(), HandedOut(hits_[1].href));
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats(),
               QStringList{QStringLiteral("text/plain")});
 
     ui::SelectListRow(controls_.resultList, 1);
     CopySelectedMagnet(controls_);
-    EXPECT_EQ(ClipboardText(), hits_[0].href);
+    EXPECT_EQ(ClipboardText(), HandedOut(hits_[0].href));
+}
+
+// The page separates the link's parameters with "&amp;", which a client built on libtorrent does
+// not read as a separator: copied as the cell holds it, the link has no name and no trackers.
+TEST_F(RowActionsTest, CopiedLinksAreReadWholeByTheClientOneALine) {
+    const std::string hash = "0123456789abcdef0123456789abcdef01234567";
+    const std::string tracker = "udp://tracker.example:6969/announce";
+    std::vector<SiteHit> hits(3);
+    hits[0].href = "magnet:?xt=urn:btih:" + hash + "&amp;dn=Tom & Jerry 1080p&amp;tr=" + tracker;
+    hits[1].href = "magnet:?xt=urn:btih:" + hash + "&amp;dn=繁體中字 #1&amp;tr=" + tracker;
+    hits[2].href = "http://site.example/a.torrent?x=1&amp;y=2";
+    ui::ClearListRows(controls_.resultList);
+    FillResultList(matcher_, Gbk(PageHtml(hits)), controls_.resultList);
+    ASSERT_EQ(ui::GetListCellText(controls_.resultList, 1, 7), Gbk(hits[0].href))
+        << "the cell keeps the page's text";
+
+    ui::SelectListRow(controls_.resultList, 1);
+    CopySelectedMagnet(controls_);
+    EXPECT_EQ(ReadThroughLibtorrent(ClipboardText()),
+              (MagnetFields{hash, "Tom & Jerry 1080p", {tracker}, ""}))
+        << ClipboardText();
+
+    ui::ShowWindowAnimated(controls_.mainWindow, ui::WindowEffect::None);
+    ListWidget()->setFocus();
+    KeyTo(ListWidget(), Qt::Key_A, Qt::ControlModifier);
+    CopySelectedMagnet(controls_);
+    std::istringstream lines(ClipboardText());
+    std::vector<std::string> copied;
+    for (std::string line; std::getline(lines, line);) {
+        copied.push_back(line);
+    }
+    ASSERT_EQ(copied.size(), 3u) << ClipboardText();
+    EXPECT_EQ(ReadThroughLibtorrent(copied[0]),
+              (MagnetFields{hash, "Tom & Jerry 1080p", {tracker}, ""}));
+    EXPECT_EQ(ReadThroughLibtorrent(copied[1]), (MagnetFields{hash, "繁體中字 #1", {tracker}, ""}));
+    EXPECT_EQ(copied[2], hits[2].href) << "a link of another scheme as the list holds it";
 }
 
 TEST_F(RowActionsTest, CopyWithNoRowSelectedLeavesAnEmptyText) {
@@ -73,7 +117,7 @@ TEST_F(RowActionsTest, CopyWithNoRowSelectedLeavesAnEmptyText) {
 TEST_F(RowActionsTest, CopyOfOneRowIsConfirmedBesideThePointer) {
     ui::SelectListRow(controls_.resultList, 2);
     CopySelectedMagnet(controls_);
-    EXPECT_EQ(ClipboardText(), hits_[1].href);
+    EXPECT_EQ(ClipboardText(), HandedOut(hits_[1].href));
     EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 1 个下载地址"));
 }
 
@@ -88,7 +132,8 @@ TEST_F(RowActionsTest, CopyOfSeveralRowsPutsTheirLinksOneALineInTheOrderShown) {
     list->setFocus();
     KeyTo(list, Qt::Key_A, Qt::ControlModifier);
     CopySelectedMagnet(controls_);
-    EXPECT_EQ(ClipboardText(), hits_[0].href + "\n" + hits_[1].href + "\n" + hits_[2].href);
+    EXPECT_EQ(ClipboardText(), HandedOut(hits_[0].href) + "\n" + HandedOut(hits_[1].href) + "\n" +
+                                   HandedOut(hits_[2].href));
     EXPECT_EQ(ui::GetPointerNoteText(), Gbk("已复制 3 个下载地址"));
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats(),
               QStringList{QStringLiteral("text/plain")});
@@ -133,7 +178,7 @@ TEST_F(RowActionsTest, RowMenuOpensOverTheMainWindowAndRunsTheChosenCommand) {
     EXPECT_EQ(captions,
               (QStringList{QStringLiteral(u"在线播放视频"), QStringLiteral(u"复制下载地址")}));
     EXPECT_EQ(played, 0);
-    EXPECT_EQ(ClipboardText(), hits_[1].href);
+    EXPECT_EQ(ClipboardText(), HandedOut(hits_[1].href));
 }
 
 // Opens the row menu with `show` (the right-click's or the menu key's way) and closes it again at

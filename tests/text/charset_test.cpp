@@ -199,6 +199,64 @@ TEST(Charset, CharactersGbkLacksBecomeTheDefaultCharacter) {
     EXPECT_EQ(Utf8ToGbk("\xef\xbf\xbd"), "?");  // U+FFFD itself
 }
 
+// A UTF-8 page's characters that GBK lacks: an emoji, CJK Extension B, Hebrew, Arabic, Korean, a
+// combining mark, a C1 control, the last code point; each comes back whole from its four bytes.
+TEST(Charset, Utf8ToGbkLosslessKeepsEveryCharacterGbkLacks) {
+    for (const char* utf8 : {"😀", "𠀀", "שלום", "مرحبا", "가", "e\xcc\x81", "\xc2\x85",
+                             "\xf4\x8f\xbf\xbf", "\xef\xbf\xbf"}) {
+        const std::string gbk = Utf8ToGbkLossless(utf8);
+        EXPECT_EQ(GbkToUtf8(gbk), utf8) << ToHex(gbk);
+        EXPECT_EQ(GbkToUtf16(gbk), Utf8ToUtf16(utf8)) << ToHex(gbk);
+        EXPECT_TRUE(HoldsFourByteForms(gbk)) << ToHex(gbk);
+    }
+    // Lead, digit, lead, digit: 0x1F600 is 10 * 12600 + 1 * 1260 + 125 * 10 + 2.
+    EXPECT_EQ(ToHex(Utf8ToGbkLossless("中a😀體")), ToHex("\xd6\xd0"
+                                                        "a\x8b\x31\xfe\x32\xf3\x77"));
+    EXPECT_FALSE(HoldsFourByteForms(Gbk("中a體 \x81\x30\x81")));
+}
+
+// GBK characters, every one of the BMP's, give the bytes Utf8ToGbk gives; every other character
+// its four bytes, which read back to it. U+FFFD and invalid UTF-8 still stand for a lost
+// character: "?".
+TEST(Charset, Utf8ToGbkLosslessChangesNothingForGbkCharacters) {
+    for (char32_t code = 0x80; code <= 0xFFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            continue;
+        }
+        const std::string utf8 = Utf16ToUtf8(std::u16string{static_cast<char16_t>(code)});
+        const std::string gbk = Utf8ToGbk(utf8);
+        const std::string kept = Utf8ToGbkLossless(utf8);
+        if (gbk != "?" || code == 0xFFFD) {
+            ASSERT_EQ(ToHex(kept), ToHex(gbk)) << std::hex << static_cast<unsigned>(code);
+        } else {
+            ASSERT_EQ(kept.size(), 4u) << std::hex << static_cast<unsigned>(code);
+            ASSERT_EQ(GbkToUtf8(kept), utf8) << std::hex << static_cast<unsigned>(code);
+        }
+    }
+    for (char32_t code = 0x10000; code <= 0x10FFFF; code += 0xFFF) {
+        const std::string utf8 =
+            Utf16ToUtf8(std::u16string{static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)),
+                                       static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF))});
+        ASSERT_EQ(GbkToUtf8(Utf8ToGbkLossless(utf8)), utf8)
+            << std::hex << static_cast<unsigned>(code);
+    }
+    EXPECT_EQ(Utf8ToGbkLossless("a\xe4\xb8"
+                                "b\xff"
+                                "c\xef\xbf\xbd"),
+              "a?b?c?");
+}
+
+// Four bytes of that shape that Utf8ToGbkLossless never writes (for a GBK character, past the
+// last code point) read as they did: each lead byte replaced, each digit kept.
+TEST(Charset, FourBytesOfNoCharacterGbkLacksReadAsBefore) {
+    for (const char* gbk :
+         {"\x81\x30\x87\x35" /* "A" */, "\x82\x35\xf0\x33" /* 中 */, "\xfe\x39\xfe\x39"}) {
+        EXPECT_EQ(ToHex(GbkToUtf8(gbk)),
+                  ToHex(std::string("\xef\xbf\xbd") + gbk[1] + "\xef\xbf\xbd" + gbk[3]));
+        EXPECT_FALSE(HoldsFourByteForms(gbk));
+    }
+}
+
 // Invalid UTF-8: one U+FFFD for each maximal subpart of a well-formed sequence.
 struct InvalidUtf8 {
     const char* utf8;
@@ -375,7 +433,7 @@ TEST(Charset, GbkToUtf8IntoConvertsZerosToo) {
 TEST(Charset, GbkToUtf8IntoPieceAfterPieceWritesTheWholeText) {
     const std::string gbk =
         "a\xd6\xd0\x81\x30\xd6"
-        "d\xf3\x77\xff\x80 \xd6\xd0\xce\xc4"
+        "d\xf3\x77\xff\x80 \xd6\xd0\xce\xc4\x8b\x31\xfe\x32"
         "bcdefghij\xd6";
     const auto whole = std::make_unique<char[]>(Utf8RoomForGbk(gbk.size()));
     const std::string expected(whole.get(), GbkToUtf8Into(gbk, whole.get()));

@@ -211,6 +211,21 @@ TEST(RegexMatcher, ReturnsGbkTextOfChineseMatches) {
     EXPECT_EQ(matcher.SubmatchText(2, 1), Gbk("經典輯"));
 }
 
+// A character GBK lacks, kept in four bytes, is one character to the pattern and comes back in
+// its four bytes, before and after the subject is released.
+TEST(RegexMatcher, KeepsCharactersGbkLacksInTheirFourBytes) {
+    RegexMatcher matcher;
+    const std::string subject = Utf8ToGbkLossless("<b>😀𠀀</b><b>שم</b>");
+    ASSERT_TRUE(matcher.Create("<b>(.)(.)</b>", subject));
+    ASSERT_EQ(matcher.MatchCount(), 2);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), Utf8ToGbkLossless("😀"));
+    EXPECT_EQ(matcher.SubmatchText(1, 2), Utf8ToGbkLossless("𠀀"));
+    EXPECT_EQ(matcher.Replace("[$2$1]"), Utf8ToGbkLossless("[𠀀😀][مש]"));
+    ASSERT_TRUE(matcher.KeepOnlyGroupTexts());
+    EXPECT_EQ(matcher.SubmatchText(2, 1), Utf8ToGbkLossless("ש"));
+    EXPECT_EQ(matcher.SubmatchText(2, 2), Utf8ToGbkLossless("م"));
+}
+
 TEST(RegexMatcher, SubstitutesTheQuoteTokenOnlyWhenAsked) {
     const std::string pattern = Gbk("href=#引号(.*?)#引号");
     RegexMatcher matcher;

@@ -97,16 +97,17 @@ TEST(Robustness, CodePageConversionsGiveWellFormedOutput) {
         SCOPED_TRACE(ToHex(text));
 
         EXPECT_TRUE(IsValidUtf8(GbkToUtf8(text)));
-        // The matcher relies on this: it lets PCRE2 skip its UTF check.
-        const std::u16string fromGbk = GbkToUtf16(text);
-        EXPECT_EQ(std::count_if(fromGbk.begin(), fromGbk.end(),
-                                [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }),
-                  0);
+        // Well-formed UTF-16: a surrogate only in a pair, for a character kept in four bytes.
+        EXPECT_FALSE(HasLoneSurrogate(GbkToUtf16(text)));
         // The direct conversions give what the way through UTF-16 gives.
         EXPECT_EQ(GbkToUtf8(text), Utf16ToUtf8(GbkToUtf16(UpToFirstZero(text))));
         EXPECT_EQ(Utf8ToGbk(text), Utf16ToGbk(Utf8ToUtf16(UpToFirstZero(text))));
         // Valid GBK out: converting it back needs no replacement character.
         EXPECT_EQ(GbkToUtf16(Utf8ToGbk(text)).find(u'\xfffd'), std::u16string::npos);
+        // Every character kept: the text reads back to what it was written from.
+        const std::string kept = Utf8ToGbkLossless(text);
+        EXPECT_EQ(GbkToUtf16(kept).find(u'\xfffd'), std::u16string::npos);
+        EXPECT_EQ(Utf8ToGbkLossless(GbkToUtf8(kept)), kept);
         EXPECT_EQ(GbkToUtf16(ToText(Utf8BytesToGbk(ToBytes(text)))).find(u'\xfffd'),
                   std::u16string::npos);
 

@@ -100,6 +100,14 @@ TEST(UrlDecode, ReadsTheCharactersOfAUtf8PageInGbk) {
     EXPECT_EQ(UrlDecode("%EA%B0%80x", {.fromUtf8 = true}), "?x");  // Korean: not in GBK
 }
 
+TEST(UrlDecode, KeepsEveryCharacterOfAUtf8PageWhenAsked) {
+    const std::string page = "dn=%F0%9F%98%80%20%F0%A0%80%80%20%D7%A9%D9%85 \xe4\xb8\xad";
+    const std::string gbk = UrlDecode(page, {.fromUtf8 = true, .lossless = true});
+    EXPECT_EQ(GbkToUtf8(gbk), "dn=😀 𠀀 שم 中");
+    EXPECT_EQ(gbk, Utf8ToGbkLossless("dn=😀 𠀀 שم 中"));
+    EXPECT_EQ(UrlDecode(page, {.fromUtf8 = true}), Gbk("dn=? ? ?? 中"));
+}
+
 TEST(UrlDecode, UndoesUrlEncode) {
     const std::string text = Gbk("magnet:?xt=urn:btih:ABC&dn=流浪地球 體 ~_/%");
     EXPECT_EQ(UrlDecode(UrlEncode(text)), text);
@@ -130,13 +138,14 @@ TEST(UrlDecodeInPlace, DecodesInPiecesAsWhole) {
     }
     pages.push_back(mixed);
     for (const std::string& page : pages) {
-        for (const bool fromUtf8 : {false, true}) {
+        for (const UrlDecoding decoding : {UrlDecoding{}, UrlDecoding{.fromUtf8 = true},
+                                           UrlDecoding{.fromUtf8 = true, .lossless = true}}) {
             int pauses = 0;
-            const std::optional<std::string> inPieces = UrlDecodeInPlace(
-                std::string(page), {.fromUtf8 = fromUtf8}, [&pauses] { return ++pauses > 0; });
+            const std::optional<std::string> inPieces =
+                UrlDecodeInPlace(std::string(page), decoding, [&pauses] { return ++pauses > 0; });
             ASSERT_TRUE(inPieces.has_value());
             EXPECT_GT(pauses, 0);
-            EXPECT_EQ(*inPieces, UrlDecode(page, {.fromUtf8 = fromUtf8}))
+            EXPECT_EQ(*inPieces, UrlDecode(page, decoding))
                 << "a page of " << page.size() << " bytes";
         }
     }
@@ -170,6 +179,12 @@ TEST(LinkEncode, EncodesTheUtf8FormOfChineseNames) {
     // Traditional characters lie outside GB2312 but inside GBK: the link keeps them.
     EXPECT_EQ(LinkEncode("dn=\xf3\x77\xdd\x8b"), "dn=%E9%AB%94%E8%BC%AF");
     EXPECT_TRUE(ConvertEncoding(ToBytes("dn=\xf3\x77"), "GB2312", "UTF-8").empty());
+}
+
+// A character GBK lacks, kept in four bytes, goes as its UTF-8 like every other character.
+TEST(LinkEncode, EncodesTheUtf8FormOfCharactersGbkLacks) {
+    EXPECT_EQ(LinkEncode(Utf8ToGbkLossless("dn=😀 𠀀 體|ש")),
+              "dn=%F0%9F%98%80%20%F0%A0%80%80%20%E9%AB%94%7C%D7%A9");
 }
 
 TEST(LinkEncode, TextThatIsNotGbkGivesAnEmptyLink) {
