@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "ui/detail/effects.h"
 #include "ui/detail/fonts.h"
@@ -15,6 +16,7 @@
 #include "ui/detail/host_window.h"
 #include "ui/detail/input_hold.h"
 #include "ui/detail/message_loop.h"
+#include "ui/detail/qt_translations.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/toolkit_state.h"
 #include "ui/qt_bridge.h"
@@ -29,6 +31,7 @@ struct ToolkitState {
     char programName[9] = "varnelbt";
     char* argv[2] = {programName, nullptr};
     std::unique_ptr<QApplication> app;
+    std::vector<std::unique_ptr<QTranslator>> translations;
     std::unique_ptr<QWidget> root;
 };
 
@@ -63,6 +66,7 @@ void InitToolkit() {
     state = std::make_unique<ToolkitState>();
     state->app = std::make_unique<QApplication>(state->argc, state->argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    state->translations = detail::InstallQtTranslations();
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(fusion);
     }
@@ -87,6 +91,7 @@ void ShutdownToolkit() {
     state->root.reset();
     detail::ClearRegistry();
     detail::ResetMessageLoops();
+    state->translations.clear();
     state->app.reset();
     state.reset();
 }
