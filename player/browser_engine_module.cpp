@@ -2,9 +2,12 @@
 // off-the-record profile and loads only the page it is pointed at and what that page loads
 // itself: no new windows, no downloads, no permissions.
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QUrl>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -59,10 +62,35 @@ QWebEngineProfile* BrowserProfile() {
     return profile;
 }
 
+// A view whose context menu holds what a player needs: going back and forward in the page's
+// history, reloading, and copying the selected text. The engine's own menu would offer saving
+// the page and showing its source besides. The actions are the page's, which keep their state
+// (nothing to go back to, a load running) and take their texts from Qt's translations.
+class PlayerView : public QWebEngineView {
+  public:
+    using QWebEngineView::QWebEngineView;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QWebEnginePage* page = this->page();
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(page->action(QWebEnginePage::Back));
+        menu->addAction(page->action(QWebEnginePage::Forward));
+        menu->addAction(page->action(QWebEnginePage::Reload));
+        menu->addSeparator();
+        QAction* copy = page->action(QWebEnginePage::Copy);
+        const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+        copy->setEnabled(request != nullptr && !request->selectedText().isEmpty());
+        menu->addAction(copy);
+        menu->popup(event->globalPos());
+    }
+};
+
 class WebEngine final : public BrowserEngine {
   public:
     QWidget* CreateView(QWidget* parent) override {
-        auto* view = new QWebEngineView(parent);
+        auto* view = new PlayerView(parent);
         view->setPage(new RestrictedPage(BrowserProfile(), view));
         return view;
     }

@@ -70,7 +70,10 @@ void PlayerWindow::OpenPlayer(const PlaySelection& selection) {
     const ui::ScreenArea place = PlayerPlace(ui::GetWorkArea());
     hostWindow_ =
         ui::CreateHostWindow({}, title, place.x, place.y, place.width, place.height, ui::Show::Now);
-    ui::ApplyWindowSkin(hostWindow_, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
+    // The browser fills the window's middle: the skin's light panel, which the main window's
+    // list stands on, would show beside it.
+    ui::ApplyWindowSkin(hostWindow_, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags,
+                        ui::SkinPart::Frame);
     webView_.CreateBrowser(hostWindow_, address, kBrowserX, kBrowserY,
                            place.width - kBrowserFrameWidth, place.height - kBrowserFrameHeight);
     ui::ShowWindowAnimated(hostWindow_, kWindowEffect);

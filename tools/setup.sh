@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool xclip x11-utils imagemagick libx11-dev
     qt6-wayland sway grim wl-clipboard libwayland-dev libxkbcommon-dev
     clang libclang-rt-14-dev
-    fonts-noto-cjk
+    fonts-noto-cjk qt6-translations-l10n
     python3 openssl python3-libtorrent libglib2.0-dev
     dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
 )

@@ -4,11 +4,13 @@
 #include <QStyleFactory>
 
 #include <memory>
+#include <vector>
 
 #include "ui/detail/fonts.h"
 #include "ui/detail/host_window.h"
 #include "ui/detail/input_hold.h"
 #include "ui/detail/message_loop.h"
+#include "ui/detail/qt_translations.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/toolkit_state.h"
 
@@ -21,6 +23,7 @@ struct ToolkitState {
     char programName[9] = "varnelbt";
     char* argv[2] = {programName, nullptr};
     std::unique_ptr<QApplication> app;
+    std::vector<std::unique_ptr<QTranslator>> translations;
     std::unique_ptr<QWidget> root;
 };
 
@@ -48,6 +51,7 @@ void InitToolkit() {
     state = std::make_unique<ToolkitState>();
     state->app = std::make_unique<QApplication>(state->argc, state->argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    state->translations = detail::InstallQtTranslations();
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(fusion);
     }
@@ -72,6 +76,7 @@ void ShutdownToolkit() {
     state->root.reset();
     detail::ClearRegistry();
     detail::ResetMessageLoops();
+    state->translations.clear();
     state->app.reset();
     state.reset();
 }

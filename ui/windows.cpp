@@ -43,12 +43,18 @@ WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std:
     return WindowHandle{id};
 }
 
-void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags) {
+void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags, SkinPart part) {
     detail::HostWindow* host = detail::FindHostWindow(window);
     if (host == nullptr) {
         return;
     }
-    host->applySkin(detail::WindowSkin(detail::ReadSkinPicture(png)), captionFlags, png);
+    const detail::Skin skin = detail::WindowSkin(detail::ReadSkinPicture(png));
+    if (part == SkinPart::Frame) {
+        // The frame is a picture of its own, a few rows high, kept as it is.
+        host->applySkin(detail::DialogSkin(skin), captionFlags);
+    } else {
+        host->applySkin(skin, captionFlags, png);
+    }
 }
 
 void ShowWindowAnimated(WindowHandle window, WindowEffect effect, int ms) {

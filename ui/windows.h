@@ -20,6 +20,11 @@ inline constexpr int kCaptionMinimise = 16;
 // Whether a new host window is shown at once or waits to be shown.
 enum class Show : bool { Later = false, Now = true };
 
+// What a window shows of its skin picture: all of it, or its frame alone (the caption, the band
+// under it stretched down, and the bottom border line), as the message box does: for a window
+// whose content fills its middle, which the picture's light panel would show around.
+enum class SkinPart { Whole, Frame };
+
 // A borderless top-level window. Without x and y it is centred in the desktop's work area. It
 // keeps its size: neither the window manager nor the user can resize it (unless its caption has
 // a maximise button).
@@ -27,7 +32,8 @@ WindowHandle CreateHostWindow(WindowHandle owner, const std::string& title, std:
                               std::optional<int> y, int width, int height, Show show);
 // The PNG is painted as the window's background and the window can be dragged by it; the flags
 // choose the caption's title text and buttons. Empty or unreadable bytes: a plain background.
-void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags);
+void ApplyWindowSkin(WindowHandle window, const ByteBuffer& png, int captionFlags,
+                     SkinPart part = SkinPart::Whole);
 void ShowWindowAnimated(WindowHandle window, WindowEffect effect, int ms = 200);
 // Played when a close request goes on, before the window hides; none until set.
 void SetCloseAnimation(WindowHandle window, WindowEffect effect);

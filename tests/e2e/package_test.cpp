@@ -196,6 +196,12 @@ TEST_F(Package, RecommendsTheCjkFontsAndQtsWaylandPlugin) {
     }
 }
 
+// The program loads Qt's Chinese translations for Qt's own texts where they are installed.
+TEST_F(Package, RecommendsQtsTranslations) {
+    EXPECT_TRUE(DependedOn(package_.Field("Recommends")).contains("qt6-translations-l10n"))
+        << package_.Field("Recommends");
+}
+
 TEST_F(Package, ChangelogAndMetainfoNameItsVersionLast) {
     const std::string changelog = Shell(
         "gzip -dc " + Quoted((package_.root / "usr/share/doc/varnelbt/changelog.gz").string()));

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "tests/player/page_server.h"
 #include "tests/player/player_test_support.h"
 #include "text/charset.h"
+#include "ui/desktop.h"
 #include "ui/message_loop.h"
 #include "ui/qt_bridge.h"
 #include "ui/windows.h"
@@ -33,6 +36,22 @@ using Steps = std::vector<Script::Step>;
 const QRect kPlayerRect(50, 50, 560, 466);
 const QRect kBrowserRect(10, 36, 540, 416);
 constexpr int kEffectOverMs = 600;
+constexpr int kCaptionHeight = 30;
+
+// The rest of the scope runs in `folder`, as the program runs in its working directory.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
 
 class PlayerWindowTest : public testing::Test {
   protected:
@@ -305,6 +324,44 @@ TEST_F(PlayerWindowTest, NewPlayerAfterCloseGetsNewWindowAndBrowser) {
     EXPECT_EQ(secondRect, kBrowserRect);
     EXPECT_EQ(server_.Reports(), (std::vector<std::string>{"#!url=magnet:?xt=urn:btih:ONE",
                                                            "#!url=magnet:?xt=urn:btih:TWO"}));
+}
+
+// Beside the browser the player's frame shows the skin's dark background, not the light panel
+// that the main window's list stands on, which is lighter than this grey everywhere inside its
+// outline.
+constexpr int kPanelGrey = 160;
+
+TEST_F(PlayerWindowTest, FrameBesideTheBrowserShowsNoLightPanelOfTheSkin) {
+    const InFolder sourceFolder(VARNEL_SOURCE_DIR);  // where the program's res/0.png is
+    const QImage skin(QString::fromLatin1(ui::kSkinPicturePath));
+    ASSERT_FALSE(skin.isNull());
+    Select("frame", "magnet:?xt=urn:btih:FRAME");
+    QImage frame;
+    Script script(Steps{
+        AskToClose("the page has reported and the opening effect is over",
+                   [&] {
+                       if (ReportCount() == 0 || HostWidget()->windowOpacity() < 1.0) {
+                           return false;
+                       }
+                       frame = HostWidget()->grab().toImage();
+                       return true;
+                   }),
+        Answer(2),
+    });
+
+    player_.OpenPlayer(selection_);
+
+    ASSERT_TRUE(script.Finished());
+    ASSERT_EQ(frame.size(), kPlayerRect.size());
+    EXPECT_EQ(frame.pixel(300, 5), skin.pixel(300, 5)) << "the skin's caption band is painted";
+    for (int y = kCaptionHeight + 1; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (!kBrowserRect.contains(x, y) && qGray(frame.pixel(x, y)) >= kPanelGrey) {
+                FAIL() << "a light pixel beside the browser at (" << x << ", " << y << "): #"
+                       << std::hex << frame.pixel(x, y);
+            }
+        }
+    }
 }
 
 TEST(PlayerPlaceTest, AtItsPlaceWhereItFitsElseMovedAndMadeSmallerIntoTheWorkArea) {

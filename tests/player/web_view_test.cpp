@@ -1,10 +1,14 @@
 // The web view on the real web engine: the browser child window, its navigation, its teardown
-// with the parent window, the one-browser rule and what the engine refuses a page.
+// with the parent window, the one-browser rule, what the engine refuses a page, and the page's
+// context menu.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -13,11 +17,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "player/web_view.h"
 #include "tests/player/page_server.h"
 #include "tests/player/player_test_support.h"
+#include "tests/support/window_input.h"
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
 #include "ui/windows.h"
@@ -229,6 +236,162 @@ TEST_F(WebViewTest, PageGetsNoWindowNoPermissionNoDownload) {
     for (const std::string& report : server_.Reports()) {
         EXPECT_NE(report, "#popup") << "no second window loaded the page";
     }
+}
+
+// The context menu open on the screen, or nullptr.
+QMenu* OpenMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+struct MenuEntry {
+    std::string text;
+    bool enabled;
+    bool operator==(const MenuEntry&) const = default;
+};
+
+void PrintTo(const MenuEntry& entry, std::ostream* out) {
+    *out << entry.text << (entry.enabled ? "" : " (disabled)");
+}
+
+std::vector<MenuEntry> Entries(const QMenu* menu) {
+    std::vector<MenuEntry> entries;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible()) {
+            entries.push_back({action->text().toStdString(), action->isEnabled()});
+        }
+    }
+    return entries;
+}
+
+std::vector<MenuEntry> PlayerMenu(bool back, bool forward, bool reload, bool copy) {
+    return {{"后退", back}, {"前进", forward}, {"重新加载", reload}, {"复制", copy}};
+}
+
+// The context menu of the player's page, opened with the right button and its entries chosen
+// with the left one, through the window system's path.
+class WebViewMenuTest : public WebViewTest {
+  protected:
+    void SetUp() override {
+        WebViewTest::SetUp();
+        ASSERT_TRUE(webView_.CreateBrowser(NewHostWindow(), std::nullopt, 10, 36, 540, 416));
+        view_ = EngineView(webView_);
+        ASSERT_NE(view_, nullptr);
+        bool loaded = false;
+        QObject::connect(view_, &QWebEngineView::loadFinished, [&loaded](bool ok) { loaded = ok; });
+        view_->setUrl(QUrl(QString::fromStdString(PageAddress("#!url=one"))));
+        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+        ASSERT_TRUE(ReportArrives(1));
+        // The engine takes the pointer's input once the page is on screen: its second frame has
+        // begun.
+        RunScript(
+            QStringLiteral("window.shown = false;"
+                           "requestAnimationFrame(() => requestAnimationFrame(() => {"
+                           "    window.shown = true; })); true"));
+        ASSERT_TRUE(WaitUntil([&] { return RunScript(QStringLiteral("window.shown")).toBool(); }));
+    }
+
+    void TearDown() override {
+        if (QMenu* menu = OpenMenu()) {
+            menu->close();
+        }
+        WebViewTest::TearDown();
+    }
+
+    // The menu opened by a right-click at `at` in the view (its centre by default), or nullptr.
+    QMenu* RightClick(QPoint at = QPoint(-1, -1)) {
+        // The engine's widget that takes the input is the view's focus proxy.
+        QWidget* target = view_->focusProxy() != nullptr ? view_->focusProxy() : view_;
+        ClickAt(target, at, 2);
+        return WaitUntil([] { return OpenMenu() != nullptr; }) ? OpenMenu() : nullptr;
+    }
+
+    // Chooses the entry with this text in the open menu with the left button.
+    void Choose(QMenu* menu, const std::string& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text().toStdString() == text) {
+                ClickAt(menu, menu->actionGeometry(action).center());
+                ASSERT_TRUE(WaitUntil([] { return OpenMenu() == nullptr; }));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << text;
+    }
+
+    std::string Fragment() const { return view_->url().fragment().toStdString(); }
+
+    // Runs `script` in the page and waits for its answer.
+    QVariant RunScript(const QString& script) {
+        std::optional<QVariant> answer;
+        view_->page()->runJavaScript(script, [&answer](const QVariant& value) { answer = value; });
+        EXPECT_TRUE(WaitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(QVariant());
+    }
+
+    WebView webView_;
+    QPointer<QWebEngineView> view_;
+};
+
+TEST_F(WebViewMenuTest, HoldsThePlayersCommandsInChineseAndNothingElse) {
+    QMenu* menu = RightClick();
+    ASSERT_NE(menu, nullptr) << "no context menu opened";
+    // Nothing to go back or forward to yet, nothing selected; no saving, no page source.
+    EXPECT_EQ(Entries(menu), PlayerMenu(false, false, true, false));
+}
+
+TEST_F(WebViewMenuTest, GoesBackAndForwardInThePagesHistory) {
+    RunScript(QStringLiteral("location.hash = '#!url=two'; location.hash"));
+    ASSERT_TRUE(WaitUntil([&] { return Fragment() == "!url=two"; }));
+
+    QMenu* menu = RightClick();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Entries(menu), PlayerMenu(true, false, true, false));
+    Choose(menu, "后退");
+    ASSERT_TRUE(WaitUntil([&] { return Fragment() == "!url=one"; })) << Fragment();
+
+    menu = RightClick();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Entries(menu), PlayerMenu(false, true, true, false));
+    Choose(menu, "前进");
+    ASSERT_TRUE(WaitUntil([&] { return Fragment() == "!url=two"; })) << Fragment();
+}
+
+TEST_F(WebViewMenuTest, ReloadsThePage) {
+    QMenu* menu = RightClick();
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, "重新加载");
+    ASSERT_TRUE(ReportArrives(2)) << "the page loaded again";
+    EXPECT_EQ(server_.Reports().back(), "#!url=one");
+}
+
+TEST_F(WebViewMenuTest, CopiesTheSelectedText) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // Selects the page's word and answers where it stands.
+    const QVariantList rect = RunScript(QStringLiteral(R"(
+        (() => {
+            const range = document.createRange();
+            range.selectNodeContents(document.getElementById('state'));
+            getSelection().removeAllRanges();
+            getSelection().addRange(range);
+            const box = range.getBoundingClientRect();
+            return [box.left + box.width / 2, box.top + box.height / 2];
+        })())"))
+                                  .toList();
+    ASSERT_EQ(rect.size(), 2);
+    const QPoint word(qRound(rect[0].toDouble()), qRound(rect[1].toDouble()));
+
+    QMenu* menu = RightClick(word);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Entries(menu), PlayerMenu(false, false, true, true));
+    Choose(menu, "复制");
+    EXPECT_TRUE(WaitUntil([] {
+        return QGuiApplication::clipboard()->text() == QStringLiteral("playing");
+    })) << QGuiApplication::clipboard()->text().toStdString();
+
+    // Without a selection there is nothing to copy.
+    RunScript(QStringLiteral("getSelection().removeAllRanges(); true"));
+    menu = RightClick();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Entries(menu), PlayerMenu(false, false, true, false));
 }
 
 }  // namespace

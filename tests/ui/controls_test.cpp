@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/ui/test_support.h"
 #include "ui/controls.h"
@@ -103,6 +105,25 @@ TEST_F(ControlsTest, EnterInAnEditBoxFiresTheReturnEvent) {
     QTest::keyClick(widget, Qt::Key_Return);
     QTest::keyClick(widget, Qt::Key_Enter);
     EXPECT_EQ(returns, 2);
+}
+
+// Qt's own texts are in the program's language: the edit box's menu, which Qt makes.
+TEST_F(ControlsTest, EditBoxMenuIsInChinese) {
+    const EditBox edit = CreateEditBox(window_, 70, 40, 180, 24, 0xFE0088FF);
+    SetEditText(edit, G("电影"));
+    QWidget* widget = ControlWidget(edit);
+    ClickAt(widget, widget->rect().center(), 2);
+    ASSERT_TRUE(WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    std::vector<std::string> entries;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            entries.push_back(action->text().section(u'\t', 0, 0).toStdString());
+        }
+    }
+    menu->close();
+    EXPECT_EQ(entries, (std::vector<std::string>{"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)",
+                                                 "粘贴(&P)", "删除", "全选"}));
 }
 
 TEST_F(ControlsTest, ButtonCaptionAndClickOnRelease) {
