@@ -67,7 +67,7 @@ void PlayerWindow::OpenPlayer(const PlaySelection& selection) {
     const ui::ScreenArea place = PlayerPlace(ui::GetWorkArea());
     hostWindow_ =
         ui::CreateHostWindow({}, title, place.x, place.y, place.width, place.height, ui::Show::Now);
-    ui::ApplyWindowSkin(hostWindow_, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
+    ui::ApplyWindowSkin(hostWindow_, ui::ReadSkinPicture(), kCaptionFlags);
     webView_.CreateBrowser(hostWindow_, address, kBrowserX, kBrowserY,
                            place.width - kBrowserFrameWidth, place.height - kBrowserFrameHeight);
     ui::ShowWindowAnimated(hostWindow_, kWindowEffect);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -284,6 +285,21 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options);
 inline constexpr const char* kSkinPicturePath = "res/0.png";
 // The whole file as bytes; empty when it cannot be read.
 ByteBuffer ReadWholeFile(const std::string& path);
+// The folder of the program's installed data, share/varnelbt beside the bin/ that holds the
+// program's file (/usr/share/varnelbt for /usr/bin/varnelbt), found from that file wherever the
+// installation lies; empty when the program's file cannot be named. Needs no toolkit.
+std::string InstalledDataFolder();
+// The skin picture as both windows read it: kSkinPicturePath relative to the working directory,
+// and where that cannot be read the same path in the installed data folder; empty when neither
+// can be read.
+ByteBuffer ReadSkinPicture();
+
+// The user's settings file, in the desktop's place for it: varnelbt/varnelbt.conf in
+// $XDG_CONFIG_HOME (~/.config when that is unset), an INI file of key=value lines.
+std::string UserSettingsFile();
+// The keys' values in the user's settings file, as UTF-8 text; a key the file does not hold is
+// left out, and so is all of it when there is no file. Needs no toolkit.
+std::map<std::string, std::string> ReadUserSettings(const std::vector<std::string>& keys);
 
 // Replaces the clipboard's contents by the text as plain text; false when it could not.
 bool SetClipboardPlainText(const std::string& text);
