@@ -217,6 +217,25 @@ TEST_F(Package, DependsOnACjkFontAndPythonRecommendsQtsWaylandPluginSuggestsATor
     }
 }
 
+// The manual page names every command of the windows, the options and the settings file.
+TEST_F(Package, ManualPageDescribesEveryCommandTheOptionsAndTheSettingsFile) {
+    const std::string page = Shell(
+        "gzip -dc " + Quoted((package_.root / "usr/share/man/man1/varnelbt.1.gz").string()));
+    for (const char* named :
+         {"搜索", "上一页", "下一页", "Esc", "Ctrl+A", "Ctrl+C", "double click", "Enter",
+          "Shift+F10", "Menu key", "在线播放视频", "复制下载地址", "用下载工具打开", "是的", "手贱了",
+          "\\-\\-site", "\\-\\-player", "\\-\\-help", "\\-\\-version",
+          "$XDG_CONFIG_HOME/varnelbt/varnelbt.conf", "site=", "player=", "product=",
+          "demo_site.py", "res/0.png"}) {
+        EXPECT_NE(page.find(named), std::string::npos) << named;
+    }
+    const CommandResult warnings = RunCommand(
+        "LC_ALL=C.UTF-8 MANROFFSEQ= man --warnings -E UTF-8 -l -Tutf8 -Z " +
+        Quoted((package_.root / "usr/share/man/man1/varnelbt.1.gz").string()) + " >/dev/null");
+    EXPECT_EQ(warnings.exitCode, 0);
+    EXPECT_EQ(warnings.output, "");
+}
+
 TEST_F(Package, ChangelogAndMetainfoNameItsVersionLast) {
     const std::string changelog = Shell(
         "gzip -dc " + Quoted((package_.root / "usr/share/doc/varnelbt/changelog.gz").string()));
