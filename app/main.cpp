@@ -1,6 +1,8 @@
+#include <string>
+#include <vector>
+
 #include "app/program.h"
 
-// No arguments are read: the program's settings are compiled in.
-int main() {
-    return varnel::RunProgram();
+int main(int argc, char** argv) {
+    return varnel::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

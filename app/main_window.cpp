@@ -12,6 +12,7 @@
 #include "text/charset.h"
 #include "ui/controls.h"
 #include "ui/desktop.h"
+#include "ui/desktop_files.h"
 #include "ui/list_view.h"
 #include "ui/message_loop.h"
 #include "ui/popup_menu.h"
@@ -36,8 +37,9 @@ constexpr int kNoGridLines = 0;
 void CreateSkinnedHost(MainWindow& window) {
     window.handle = ui::CreateHostWindow({}, Gbk("VarnelBT搜索器"), std::nullopt, std::nullopt,
                                          kWidth, kHeight, ui::Show::Later);
-    // The skin is read relative to the working directory, anew at every start.
-    ui::ApplyWindowSkin(window.handle, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags);
+    // The skin is read relative to the working directory, else from the installed data, anew at
+    // every start.
+    ui::ApplyWindowSkin(window.handle, ui::ReadSkinPicture(), kCaptionFlags);
 }
 
 void CreateKeywordRow(MainWindow& window) {
@@ -60,8 +62,8 @@ ui::LabelOptions ShadowedLook(ui::Argb shadow) {
 
 void CreateLabels(MainWindow& window) {
     window.footerLabel =
-        ui::CreateLabel(window.handle, 2, 276, 460, 20, FooterText(), kFooterColour,
-                        {.style = ui::FontStyle::Bold, .autoContrast = true});
+        ui::CreateLabel(window.handle, 2, 276, 460, 20, FooterText(window.productSiteAddress),
+                        kFooterColour, {.style = ui::FontStyle::Bold, .autoContrast = true});
     window.captionLabel = ui::CreateLabel(window.handle, 10, 40, 100, 20, Gbk("搜索内容："),
                                           kCaptionColour, ShadowedLook(kCaptionShadow));
     window.pageLabel = ui::CreateLabel(window.handle, 370, 276, 100, 20, Gbk("当前页数：无"),
@@ -126,8 +128,8 @@ void ShowAndHandleMessages(const MainWindow& window) {
 }  // namespace
 
 // The address is configured as UTF-8 text like the rest of the build; shown, it is GBK.
-std::string FooterText() {
-    return Gbk(" 官方网站： ") + Gbk(ProductSiteAddress) + Gbk("    版本号:1.1");
+std::string FooterText(std::string_view productSiteAddress) {
+    return Gbk(" 官方网站： ") + Gbk(productSiteAddress) + Gbk("    版本号:1.1");
 }
 
 SearchControls SearchControlsOf(const MainWindow& window) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "app/settings.h"
 #include "ui/handles.h"
 
 namespace varnel {
@@ -24,10 +26,13 @@ struct MainWindow {
     ui::Label pageLabel;
     ui::PopupMenu rowMenu;
     ui::ListView resultList;
+    // The product's web site that the footer shows: the build's unless the user's settings say
+    // otherwise (app/program.h).
+    std::string productSiteAddress = std::string(ProductSiteAddress);
 };
 
 // Text of the footer: the product's web site and the version.
-std::string FooterText();
+std::string FooterText(std::string_view productSiteAddress);
 
 // The controls of `window` that the search reads and writes.
 SearchControls SearchControlsOf(const MainWindow& window);

@@ -1,12 +1,19 @@
 #include "app/program.h"
 
+#include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
+#include "app/demo_site.h"
 #include "app/main_window.h"
+#include "app/site_addresses.h"
 #include "player/play_selection.h"
 #include "player/player_window.h"
 #include "player/web_view.h"
 #include "search/search_state.h"
+#include "ui/desktop_files.h"
 #include "ui/toolkit.h"
 
 namespace varnel {
@@ -26,11 +33,14 @@ struct ProgramObjects {
 ProgramObjects objects;
 bool toolkitRunning = false;
 
-void ConstructProgramObjects() {
+void ConstructProgramObjects(const SiteAddresses& addresses) {
     objects.mainWindow.emplace();
+    objects.mainWindow->productSiteAddress = addresses.product;
     objects.playSelection.emplace();
     objects.player.emplace();
+    objects.player->siteAddress = addresses.player;
     objects.searchState.emplace();
+    objects.searchState->siteAddress = addresses.search;
 }
 
 // Runs ReleaseProgramObjects when the program leaves RunProgram, by any path. It runs there
@@ -41,6 +51,26 @@ struct ReleaseOnExit {
     ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
     ~ReleaseOnExit() { ReleaseProgramObjects(); }
 };
+
+// The addresses as the command line, the user's settings file and the build give them.
+SiteAddresses ReadSiteAddresses(const CommandLine& commandLine) {
+    const std::vector<std::string> keys = {std::string(kSearchSiteKey), std::string(kPlayerSiteKey),
+                                           std::string(kProductSiteKey)};
+    return ChooseSiteAddresses(commandLine, ui::ReadUserSettings(keys), ui::UserSettingsFile(),
+                               std::cerr);
+}
+
+// The program with its windows, on these addresses.
+int RunWindows(const SiteAddresses& addresses) {
+    ConstructProgramObjects(addresses);
+    const ReleaseOnExit release;
+    ui::InitToolkit();
+    toolkitRunning = true;
+    InitWebViewModule();
+    BuildMainWindow(*objects.mainWindow, *objects.searchState, *objects.playSelection,
+                    *objects.player);
+    return 0;
+}
 
 }  // namespace
 
@@ -56,15 +86,24 @@ void ReleaseProgramObjects() {
     }
 }
 
-int RunProgram() {
-    ConstructProgramObjects();
-    const ReleaseOnExit release;
-    ui::InitToolkit();
-    toolkitRunning = true;
-    InitWebViewModule();
-    BuildMainWindow(*objects.mainWindow, *objects.searchState, *objects.playSelection,
-                    *objects.player);
-    return 0;
+int RunProgram(const std::vector<std::string>& arguments) {
+    const ParsedCommandLine commandLine = ParseCommandLine(arguments);
+    if (!commandLine.error.empty()) {
+        std::cerr << "varnelbt: " << commandLine.error << "\nTry 'varnelbt --help'.\n";
+        return kUsageError;
+    }
+    if (commandLine.options.help) {
+        std::cout << UsageText(ui::UserSettingsFile());
+        return 0;
+    }
+    if (commandLine.options.version) {
+        std::cout << VersionText();
+        return 0;
+    }
+    const SiteAddresses addresses = ReadSiteAddresses(commandLine.options);
+    // Started before the windows, while the program is one thread, and ended after them.
+    const DemoSiteProcess demoSite = StartDemoSiteFor(addresses, std::cerr);
+    return RunWindows(addresses);
 }
 
 }  // namespace varnel

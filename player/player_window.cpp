@@ -7,6 +7,7 @@
 #include "text/charset.h"
 #include "text/url_codec.h"
 #include "ui/desktop.h"
+#include "ui/desktop_files.h"
 #include "ui/message_loop.h"
 #include "ui/windows.h"
 
@@ -72,8 +73,7 @@ void PlayerWindow::OpenPlayer(const PlaySelection& selection) {
         ui::CreateHostWindow({}, title, place.x, place.y, place.width, place.height, ui::Show::Now);
     // The browser fills the window's middle: the skin's light panel, which the main window's
     // list stands on, would show beside it.
-    ui::ApplyWindowSkin(hostWindow_, ui::ReadWholeFile(ui::kSkinPicturePath), kCaptionFlags,
-                        ui::SkinPart::Frame);
+    ui::ApplyWindowSkin(hostWindow_, ui::ReadSkinPicture(), kCaptionFlags, ui::SkinPart::Frame);
     webView_.CreateBrowser(hostWindow_, address, kBrowserX, kBrowserY,
                            place.width - kBrowserFrameWidth, place.height - kBrowserFrameHeight);
     ui::ShowWindowAnimated(hostWindow_, kWindowEffect);

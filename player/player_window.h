@@ -44,7 +44,8 @@ class PlayerWindow {
     ui::WindowHandle HostWindow() const { return hostWindow_; }
     WebView& Browser() { return webView_; }
 
-    // The player service the page address is built on. Tests point it at a loopback server.
+    // The player service the page address is built on: the program sets it at start-up from its
+    // settings; tests point it at a loopback server.
     std::string siteAddress{PlayerSiteAddress};
 
   private:

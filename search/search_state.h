@@ -26,7 +26,8 @@ struct SearchState {
     std::string requestUrl;        // the address of the last page load
     std::string pageText;          // the last page, percent-decoded and in GBK
     RegexMatcher matcher;
-    // Where page loads go. The program never changes it; tests point it at a loopback server.
+    // Where page loads go: the program sets it at start-up from its settings; tests point it at
+    // a loopback server.
     std::string siteAddress = std::string(SearchSiteAddress);
     // The limits of its page requests: the program keeps the defaults; tests shorten them.
     Transport transport;

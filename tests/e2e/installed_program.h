@@ -24,6 +24,7 @@ inline std::vector<std::string> InstalledFiles() {
         "bin/varnelbt",
         VARNEL_BROWSER_ENGINE_INSTALL_DIR "/" VARNEL_BROWSER_ENGINE_MODULE,
         "share/varnelbt/res/0.png",
+        "share/varnelbt/demo-site/demo_site.py",
         "share/applications/varnelbt.desktop",
         "share/icons/hicolor/scalable/apps/varnelbt.svg",
         "share/metainfo/org.varnelbt.searcher.metainfo.xml",

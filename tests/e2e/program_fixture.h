@@ -104,9 +104,16 @@ class Program : public ::testing::Test {
     }
 
     void StartProgram(const std::string& program, const std::string& workingDirectory) {
+        StartCommand({program}, workingDirectory);
+    }
+
+    // Starts the command (a program of the build and its arguments) in the directory, with the
+    // test's environment changed as asked, and waits for its main window.
+    void StartCommand(const std::vector<std::string>& command, const std::string& workingDirectory,
+                      const EnvironmentChanges& environment = {}) {
         output_ = std::filesystem::temp_directory_path() /
                   ("varnel-e2e-program-" + std::to_string(getpid()) + ".log");
-        program_.emplace(std::vector<std::string>{program}, workingDirectory, output_.string());
+        program_.emplace(command, workingDirectory, output_.string(), environment);
         const auto window = FindWindow(program_->pid(), kMainTitle);
         ASSERT_TRUE(window.has_value())
             << "no window titled " << kMainTitle << "; " << ProgramState();
@@ -121,6 +128,12 @@ class Program : public ::testing::Test {
         std::ifstream output(output_);
         return (code ? "ended with " + std::to_string(*code) : std::string("running")) +
                ", output:\n" + std::string(std::istreambuf_iterator<char>(output), {});
+    }
+
+    // What the program has written to its standard output and error so far.
+    std::string ProgramOutput() const {
+        std::ifstream output(output_);
+        return std::string(std::istreambuf_iterator<char>(output), {});
     }
 
     // Whether the main window shows the skin picture of that file.

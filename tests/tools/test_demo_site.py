@@ -440,6 +440,49 @@ class DemoSiteProcessTest(unittest.TestCase):
         finally:
             stop_server(proc)
 
+    def test_serves_on_a_listening_socket_it_is_given(self):
+        # The program binds the socket and starts the site on it: a request that comes before the
+        # site is ready waits in the socket's queue and is answered.
+        with socket.socket() as listening:
+            listening.bind(("127.0.0.1", 0))
+            listening.listen()
+            port = listening.getsockname()[1]
+            early = socket.create_connection(("127.0.0.1", port), timeout=20)
+            early.sendall(b"GET /?s=Silver&p=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            proc = subprocess.Popen([sys.executable, "-I", SERVER, "--listen-fd", str(listening.fileno())],
+                                    pass_fds=[listening.fileno()], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+        try:
+            with early:
+                answer = b""
+                while chunk := early.recv(65536):
+                    answer += chunk
+            self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK\r\n"), answer[:80])
+            body = answer.split(b"\r\n\r\n", 1)[1]
+            bound, base = start_server()
+            try:
+                self.assertEqual(body, fetch(base, "/?s=Silver&p=1")[2])
+            finally:
+                stop_server(bound)
+            self.assertTrue(TITLE_RE.findall(body.decode("utf-8")))
+        finally:
+            code, out, err = stop_server(proc)
+        self.assertEqual((code, out, err), (0, f"demo site on http://127.0.0.1:{port}\n", ""))
+
+    def test_refuses_a_given_socket_that_is_no_loopback_tcp_listener(self):
+        with socket.socket(socket.AF_UNIX) as unix, socket.socket() as anywhere:
+            anywhere.bind(("0.0.0.0", 0))
+            anywhere.listen()
+            for given in (unix, anywhere):
+                with self.subTest(family=given.family):
+                    run = subprocess.run([sys.executable, SERVER, "--listen-fd", str(given.fileno())],
+                                         pass_fds=[given.fileno()], capture_output=True, text=True,
+                                         timeout=20)
+                    self.assertEqual(run.returncode, 1)
+                    self.assertEqual(run.stdout, "")
+                    self.assertIn("loopback", run.stderr)
+                    self.assertNotIn("Traceback", run.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,6 +2,7 @@
 """Demo torrent search site and online player page, on loopback only.
 
     python3 tools/demo-site/demo_site.py [--port 8808] [--host 127.0.0.1] [--verbose]
+    python3 tools/demo-site/demo_site.py --listen-fd 3   (serves on a listening socket it is given)
 
 GET /?s=<keyword>&p=<n>   result page, 20 hits a page, from a made-up catalogue
 GET /okapi.php#!url=<l>   player page for the magnet link l
@@ -337,11 +338,15 @@ class Handler(BaseHTTPRequestHandler):
 class DemoServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, address, verbose):
+    def __init__(self, address, verbose, listening=None):
         self.address_family = socket.AF_INET6 if ":" in address[0] else socket.AF_INET
         self.verbose = verbose
         self.reports = Reports()
-        super().__init__(address, Handler)
+        super().__init__(address, Handler, bind_and_activate=listening is None)
+        if listening is not None:
+            self.socket.close()
+            self.socket = listening
+            self.server_address = listening.getsockname()
 
     def handle_error(self, request, client_address):
         if self.verbose:  # a client that hangs up early is no news otherwise
@@ -358,16 +363,33 @@ def loopback_host(text):
     raise argparse.ArgumentTypeError(f"{text} is not a loopback address; the demo site binds loopback only")
 
 
+def inherited_server(fd, verbose):
+    """The server on a socket that its parent bound and listens on, loopback only. Connections
+    that came before the server was ready wait in the socket's queue and are answered in order."""
+    listening = socket.socket(fileno=fd)
+    tcp = listening.family in (socket.AF_INET, socket.AF_INET6) and listening.type == socket.SOCK_STREAM
+    if not tcp or not ipaddress.ip_address(listening.getsockname()[0]).is_loopback:
+        listening.close()
+        raise OSError(f"socket {fd} is no TCP socket on a loopback address")
+    return DemoServer((listening.getsockname()[0], 0), verbose, listening)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Demo torrent search site on loopback.")
     parser.add_argument("--port", type=int, default=8808, help="port, 0 for any free one (default 8808)")
     parser.add_argument("--host", type=loopback_host, default="127.0.0.1", help="loopback address to bind")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--listen-fd", type=int, metavar="FD",
+                        help="serve on this listening socket instead of binding one")
     args = parser.parse_args(argv)
     try:
-        server = DemoServer((args.host, args.port), args.verbose)
+        if args.listen_fd is not None:
+            server = inherited_server(args.listen_fd, args.verbose)
+        else:
+            server = DemoServer((args.host, args.port), args.verbose)
     except OSError as e:
-        print(f"demo site: cannot listen on {args.host}:{args.port}: {e.strerror}", file=sys.stderr)
+        where = f"socket {args.listen_fd}" if args.listen_fd is not None else f"{args.host}:{args.port}"
+        print(f"demo site: cannot listen on {where}: {e.strerror or e}", file=sys.stderr)
         return 1
 
     def stop(signum, frame):
