@@ -286,7 +286,9 @@ class DemoSiteTest(unittest.TestCase):
         script = re.search(r"<script>(.*?)</script>", self.page("/okapi.php"), re.S).group(1)
         plain = "magnet:?xt=urn:btih:" + "ab" * 20 + "&dn=星河 體 <img src=x onerror=f()> v2&tr=udp://127.0.0.1:6969/a"
         encoded_dn = "magnet:?xt=urn:btih:" + "cd" * 20 + "&dn=" + urllib.parse.quote("雲端列車 合輯", safe="")
+        ampersand = "magnet:?xt=urn:btih:" + "12" * 20 + "&dn=Tom%20%26%20Jerry%201080p&tr=udp%3A%2F%2F127.0.0.1%3A6969"
         cases = [  # (location.hash, link shown, name shown)
+            ("#!url=" + link_encode(ampersand), urllib.parse.unquote(ampersand), "Tom & Jerry 1080p"),
             ("#!url=" + link_encode(plain), plain, "星河 體 <img src=x onerror=f()> v2"),
             ("#!url=" + link_encode(encoded_dn), urllib.parse.unquote(encoded_dn), "雲端列車 合輯"),
             ("#!url=magnet:?xt=urn:btih:" + "ef" * 20 + "&dn=100%zz", "magnet:?xt=urn:btih:" + "ef" * 20

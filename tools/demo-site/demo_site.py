@@ -222,8 +222,9 @@ PLAYER_BODY = """<header><a class="logo" href="/">Varnel 在线播放</a></heade
   function decode(s) { try { return decodeURIComponent(s); } catch (e) { return s; } }
   function linkFromHash(hash) {
     var i = hash.indexOf(MARK);
-    return i < 0 ? '' : decode(hash.substring(i + MARK.length));
+    return i < 0 ? '' : hash.substring(i + MARK.length);
   }
+  // The fields are split before they are decoded: a name may hold "&" as %26.
   function nameFromLink(link) {
     var q = link.indexOf('?');
     var parts = q < 0 ? [] : link.substring(q + 1).split('&');
@@ -233,8 +234,9 @@ PLAYER_BODY = """<header><a class="logo" href="/">Varnel 在线播放</a></heade
     return '';
   }
   function show() {
-    var link = linkFromHash(location.hash || '');
-    var name = nameFromLink(link);
+    var given = linkFromHash(location.hash || '');
+    var link = decode(given);
+    var name = nameFromLink(given);
     document.getElementById('pl-name').textContent = name;
     document.getElementById('pl-link').textContent = link || '（没有收到磁力链接）';
     document.getElementById('pl-state').textContent = link ? '正在缓冲…' : '没有可播放的内容';
