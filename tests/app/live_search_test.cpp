@@ -20,6 +20,7 @@
 
 #include "search/search_controls.h"
 #include "search/search_state.h"
+#include "tests/support/during_the_next_load.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/site_page.h"
 #include "tests/support/site_server.h"
@@ -31,11 +32,6 @@ namespace varnel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs `step` from the event loop after `ms`.
-void Later(int ms, std::function<void()> step) {
-    QTimer::singleShot(ms, qApp, std::move(step));
-}
 
 std::vector<SiteHit> Hits(const std::string& word, int count) {
     std::vector<SiteHit> hits(static_cast<std::size_t>(count));
@@ -84,7 +80,6 @@ class LiveSearch : public ::testing::Test {
 };
 
 TEST_F(LiveSearch, EventLoopRunsAndTheListSaysItIsSearchingWhileThePageLoads) {
-    site_.AnswerAfter(std::chrono::milliseconds(600));
     Run([&](const MainWindow& window) {
         int ticks = 0;
         QTimer timer;
@@ -92,53 +87,55 @@ TEST_F(LiveSearch, EventLoopRunsAndTheListSaysItIsSearchingWhileThePageLoads) {
         QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
         timer.start();
         std::string during;
-        Later(200, [&] { during = EmptyText(window); });
+        int ticksAtRequest = -1;
+        const DuringTheNextLoad steps(site_,
+                                      {{[&] {
+                                           ticksAtRequest = ticks;
+                                           during = EmptyText(window);
+                                       }},
+                                       {[] {}, [&] { return ticks >= ticksAtRequest + 10; }}});
         SearchWithEnter(window);
-        EXPECT_GE(ticks, 10) << "a timer of 20 ms while a page takes 600 ms";
+        EXPECT_GE(ticks - ticksAtRequest, 10) << "a timer of 20 ms while the site holds the page";
         EXPECT_EQ(during, Gbk("正在搜索…"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
     });
 }
 
 TEST_F(LiveSearch, TextTypedDuringTheLoadLandsInTheKeywordBoxAfterIt) {
-    site_.AnswerAfter(std::chrono::milliseconds(500));
     Run([&](const MainWindow& window) {
         ui::SetEditText(window.keywordEdit, "ab");
         QWidget* host = Widget(window.handle);
         std::string during;
-        Later(100, [host] { TypeInto(host, QStringLiteral("cd")); });
-        Later(300, [&] { during = Keyword(window); });
+        const DuringTheNextLoad steps(site_, {{[host] { TypeInto(host, QStringLiteral("cd")); }},
+                                              {[&] { during = Keyword(window); }}});
         SearchWithEnter(window);
         EXPECT_EQ(during, "ab");
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%61%62&p=1");
-        EXPECT_TRUE(WaitUntil([&] { return Keyword(window) == "abcd"; }, 5s)) << Keyword(window);
+        EXPECT_TRUE(WaitUntil([&] { return Keyword(window) == "abcd"; })) << Keyword(window);
     });
 }
 
 TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadTurnsThePageOnceTheLoadIsDone) {
-    site_.AnswerAfter(std::chrono::milliseconds(400));
     Run([&](const MainWindow& window) {
         ui::SetEditText(window.keywordEdit, "k");
         QWidget* host = Widget(window.handle);
         std::string labelDuring;
         int requestsDuring = -1;
-        Later(100, [&, host] {
-            TypeInto(host, QStringLiteral("ab"));
-            ClickAt(Widget(window.nextPageButton));
-        });
-        Later(250, [&] {
-            labelDuring = ui::GetLabelText(window.pageLabel);
-            requestsDuring = site_.RequestCount();
-        });
+        const DuringTheNextLoad steps(site_, {{[&, host] {
+                                                  TypeInto(host, QStringLiteral("ab"));
+                                                  ClickAt(Widget(window.nextPageButton));
+                                              }},
+                                              {[&] {
+                                                  labelDuring = ui::GetLabelText(window.pageLabel);
+                                                  requestsDuring = site_.RequestCount();
+                                              }}});
         SearchWithEnter(window);
         EXPECT_EQ(labelDuring, Gbk("当前页数：1"));
         EXPECT_EQ(requestsDuring, 1);
         // The text typed before the click is in the box when the next page's load reads it.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                return site_.RequestCount() == 2 && ui::GetListRowCount(window.resultList) == 3;
-            },
-            5s));
+        EXPECT_TRUE(WaitUntil([&] {
+            return site_.RequestCount() == 2 && ui::GetListRowCount(window.resultList) == 3;
+        }));
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%6B%61%62&p=2");
         EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：2"));
         EXPECT_FALSE(ui::IsControlDisabled(window.previousPageButton));
@@ -155,31 +152,28 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
         QApplication::clipboard()->setText(QStringLiteral("before"));
 
         site_.Serve(PageHtml(Hits("second", 3)));
-        site_.AnswerAfter(std::chrono::milliseconds(400));
         QWidget* host = Widget(window.handle);
-        Later(100, [list, host, secondRow] {
-            // Right-click the second row, then "复制下载地址" with the keys.
-            ClickAt(list, secondRow, 2);
-            KeyTo(host, Qt::Key_Down);
-            KeyTo(host, Qt::Key_Down);
-            KeyTo(host, Qt::Key_Return);
-        });
+        const DuringTheNextLoad steps(site_, {{[list, host, secondRow] {
+                                          // Right-click the second row, then "复制下载地址"
+                                          // with the keys.
+                                          ClickAt(list, secondRow, 2);
+                                          KeyTo(host, Qt::Key_Down);
+                                          KeyTo(host, Qt::Key_Down);
+                                          KeyTo(host, Qt::Key_Return);
+                                      }}});
         SearchWithEnter(window);
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
-        EXPECT_TRUE(WaitUntil(
-            [] {
-                return QApplication::clipboard()->text() ==
-                       QStringLiteral("magnet:?xt=urn:btih:second2");
-            },
-            5s))
-            << QApplication::clipboard()->text().toStdString();
+        EXPECT_TRUE(WaitUntil([] {
+            return QApplication::clipboard()->text() ==
+                   QStringLiteral("magnet:?xt=urn:btih:second2");
+        })) << QApplication::clipboard()->text().toStdString();
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
     });
 }
 
 // The search that comes after an abandoned load finds its page.
 void ExpectNextSearchWorks(SiteServer& site, const MainWindow& window) {
-    site.AnswerAfter(std::chrono::milliseconds(0));
+    site.AnswerAgain();
     site.Serve(PageHtml(Hits("next", 2)));
     ui::SetEditText(window.keywordEdit, "next");
     Widget(window.keywordEdit)->setFocus();
@@ -192,13 +186,14 @@ TEST_F(LiveSearch, EscAbandonsTheLoadAtOnce) {
     Run([&](const MainWindow& window) {
         QWidget* host = Widget(window.handle);
         Clock::time_point pressed;
-        Later(300, [&, host] {
-            pressed = Clock::now();
-            KeyTo(host, Qt::Key_Escape);
-        });
+        const DuringTheNextLoad steps(site_, {{[&, host] {
+                                          pressed = Clock::now();
+                                          KeyTo(host, Qt::Key_Escape);
+                                      }}});
         SearchWithEnter(window);
-        EXPECT_LT(Clock::now() - pressed, 2s);
-        EXPECT_TRUE(site_.AwaitHangUps(1, 2s)) << "the server saw no hang-up";
+        // A load that Esc did not end would run into the program's stall limit of 30 s.
+        EXPECT_LT(Clock::now() - pressed, 3s);
+        EXPECT_TRUE(site_.AwaitHangUps(1)) << "the server saw no hang-up";
         EXPECT_EQ(EmptyText(window), Gbk("已取消"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 0);
         EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：1"));
@@ -233,11 +228,11 @@ TEST_P(CloseDuringALoad, AbandonsTheLoadAndAsksAfterIt) {
         });
         watch.start();
         const auto shown = AnswerNextBox(Answer::No);
-        Later(300, [&] { GetParam().request(window); });
+        const DuringTheNextLoad steps(site_, {{[&] { GetParam().request(window); }}});
         SearchWithEnter(window);
-        EXPECT_TRUE(site_.AwaitHangUps(1, 2s)) << "the server saw no hang-up";
+        EXPECT_TRUE(site_.AwaitHangUps(1)) << "the server saw no hang-up";
         EXPECT_EQ(EmptyText(window), Gbk("已取消"));
-        EXPECT_TRUE(WaitUntil([&] { return shown->has_value(); }, 10s)) << "no confirmation";
+        EXPECT_TRUE(WaitUntil([&] { return shown->has_value(); })) << "no confirmation";
         EXPECT_FALSE(askedWhileLoading) << "the confirmation opened inside the load";
         WaitUntil([] { return ui::ActiveToolkitMessageBox() == nullptr; });
         EXPECT_TRUE(ui::IsWindowAlive(window.handle));
