@@ -606,11 +606,12 @@ TEST_F(ListViewTest, BusyEmptyTextTurnsItsSpinnerOnTheEventLoop) {
     ProcessEventsFor(50);
     const QImage first = ViewportPicture(View());
     paints.count = 0;
-    ProcessEventsFor(400);
-    EXPECT_GE(paints.count, 3) << "the spinner stands still";
+    EXPECT_TRUE(WaitUntil([&paints] { return paints.count >= 3; })) << "the spinner stands still";
     EXPECT_TRUE(Differ(first, ViewportPicture(View()), first.rect()));
 
+    paints.count = 0;
     SetListEmptyText(list_, G("没有找到结果"));
+    ASSERT_TRUE(WaitUntil([&paints] { return paints.count >= 1; })) << "the text is not painted";
     ProcessEventsFor(50);
     paints.count = 0;
     ProcessEventsFor(300);

@@ -40,6 +40,42 @@ void Later(int ms, std::function<void()> step) {
     QTimer::singleShot(ms, qApp, std::move(step));
 }
 
+struct SocketPair {
+    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }
+    ~SocketPair() {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int ends[2] = {-1, -1};
+};
+
+// Sleeps in `wait` while `step` runs from the event loop, and then until `over` holds; then the
+// wait ends, woken by a socket made ready. The window system's events that the step queued have
+// reached the program by then. Fails when the wait ended in any other way.
+void SleepThrough(
+    LiveWait& wait, const std::function<void()>& step,
+    const std::function<bool()>& over = [] { return true; }) {
+    const SocketPair done;
+    wait.WatchSocket(done.ends[0], true, false);
+    bool stepped = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!stepped) {
+            stepped = true;
+            step();
+            QWindowSystemInterface::flushWindowSystemEvents();
+        } else if (over()) {
+            ticker.stop();
+            static_cast<void>(write(done.ends[1], "x", 1));
+        }
+    });
+    ticker.start();
+    const std::vector<SocketReadiness> ready = wait.Sleep(kPatience);
+    wait.ForgetSocket(done.ends[0]);
+    EXPECT_EQ(ready.size(), 1u) << "the wait ended before its step was done";
+}
+
 // A widget that writes down the input that reaches it.
 class Recorder : public QWidget {
   public:
@@ -104,11 +140,10 @@ class LiveWaitTest : public testing::Test {
     // A point of the recorder, in window coordinates.
     QPoint OnRecorder() const { return recorder_->geometry().center(); }
 
-    // Sends the input from a timer during a wait of `ms`; what reached the recorder meanwhile.
-    std::vector<std::string> SendDuringAWait(const std::function<void()>& send, int ms = 200) {
+    // Sends the input from the event loop during a wait; what reached the recorder meanwhile.
+    std::vector<std::string> SendDuringAWait(const std::function<void()>& send) {
         LiveWait wait;
-        Later(20, send);
-        wait.Sleep(std::chrono::milliseconds(ms));
+        SleepThrough(wait, send);
         return recorder_->log;
     }
 
@@ -161,14 +196,15 @@ class HeldInput : public LiveWaitTest, public testing::WithParamInterface<InputK
 TEST_P(HeldInput, WaitsForTheEndOfTheWaitAndThenArrivesAsItWouldHave) {
     const InputKind& kind = GetParam();
     kind.send(Window(), OnRecorder());
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
     ProcessEventsFor(50);
     const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
-    ASSERT_FALSE(unheld.empty());
 
     const std::vector<std::string> during =
         SendDuringAWait([&] { kind.send(Window(), OnRecorder()); });
     EXPECT_TRUE(during.empty()) << "delivered during the wait: " << during.front();
-    EXPECT_TRUE(WaitUntil([&] { return recorder_->log.size() >= unheld.size(); }, 2s));
+    EXPECT_TRUE(WaitUntil([&] { return recorder_->log.size() >= unheld.size(); }));
     ProcessEventsFor(50);
     EXPECT_EQ(recorder_->log, unheld);
 }
@@ -185,7 +221,7 @@ TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
         QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
         QTest::keyClick(Window(), Qt::Key_B);
     });
-    WaitUntil([&] { return recorder_->log.size() >= 5; }, 2s);
+    WaitUntil([&] { return recorder_->log.size() >= 5; });
     EXPECT_EQ(recorder_->log,
               (std::vector<std::string>{"key a", "press", "release", "text 字", "key b"}));
 }
@@ -193,15 +229,14 @@ TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
 TEST_F(LiveWaitTest, InputAfterTheWaitComesAfterTheInputHeld) {
     {
         LiveWait wait;
-        Later(20, [&] { QTest::keyClick(Window(), Qt::Key_A); });
-        wait.Sleep(100ms);
+        SleepThrough(wait, [&] { QTest::keyClick(Window(), Qt::Key_A); });
     }
     // Before the held key has gone on: this one waits behind it. (QTest's key clicks would run
     // the event loop themselves.)
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
         Window(), QEvent::KeyPress, Qt::Key_B, {}, QStringLiteral("b"));
     EXPECT_TRUE(recorder_->log.empty());
-    WaitUntil([&] { return recorder_->log.size() >= 2; }, 2s);
+    WaitUntil([&] { return recorder_->log.size() >= 2; });
     EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key a", "key b"}));
 }
 
@@ -218,7 +253,8 @@ TEST_F(LiveWaitTest, TimersFireDuringTheWait) {
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start();
     LiveWait wait;
-    wait.Sleep(200ms);
+    SleepThrough(
+        wait, [] {}, [&ticks] { return ticks >= 5; });
     EXPECT_GE(ticks, 5);
 }
 
@@ -226,19 +262,10 @@ TEST_F(LiveWaitTest, WindowPaintsDuringTheWait) {
     ProcessEventsFor(50);
     const PaintCounter paints(recorder_);
     LiveWait wait;
-    Later(20, [this] { recorder_->update(); });
-    wait.Sleep(150ms);
+    SleepThrough(
+        wait, [this] { recorder_->update(); }, [&paints] { return paints.count >= 1; });
     EXPECT_GE(paints.count, 1);
 }
-
-struct SocketPair {
-    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }
-    ~SocketPair() {
-        close(ends[0]);
-        close(ends[1]);
-    }
-    int ends[2] = {-1, -1};
-};
 
 TEST_F(LiveWaitTest, SleepEndsWhenAWatchedSocketIsReady) {
     const SocketPair pair;
@@ -327,7 +354,7 @@ TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenAfterTheInputBeforeIt)
         EXPECT_TRUE(wait.Abandoned());
         EXPECT_TRUE(log.empty()) << "taken inside the wait: " << log.front();
     }
-    WaitUntil([&] { return log.size() >= 3; }, 2s);
+    WaitUntil([&] { return log.size() >= 3; });
     EXPECT_EQ(log, (std::vector<std::string>{"key a", "close request", "key b"}));
 }
 
@@ -337,14 +364,18 @@ TEST_F(LiveWaitTest, WindowCanBeDraggedByItsSkinDuringTheWait) {
     QPoint during;
     {
         LiveWait wait;
-        Later(20, [&] {
-            QTest::mousePress(Window(), Qt::LeftButton, {}, QPoint(300, 200));
-            QTest::mouseMove(Window(), QPoint(330, 220));
-            QTest::mouseMove(Window(), QPoint(340, 240));
-            QTest::mouseRelease(Window(), Qt::LeftButton, {}, QPoint(340, 240));
-        });
-        Later(120, [&] { during = host->pos(); });
-        wait.Sleep(200ms);
+        SleepThrough(
+            wait,
+            [&] {
+                QTest::mousePress(Window(), Qt::LeftButton, {}, QPoint(300, 200));
+                QTest::mouseMove(Window(), QPoint(330, 220));
+                QTest::mouseMove(Window(), QPoint(340, 240));
+                QTest::mouseRelease(Window(), Qt::LeftButton, {}, QPoint(340, 240));
+            },
+            [&] {
+                during = host->pos();
+                return during != before;
+            });
     }
     EXPECT_NE(during, before) << "not moved during the wait";
     EXPECT_TRUE(recorder_->log.empty());
@@ -357,9 +388,9 @@ TEST_F(LiveWaitTest, WindowCanBeMinimisedDuringTheWait) {
     bool minimisedDuring = false;
     {
         LiveWait wait;
-        Later(20, [&] { ClickAt(minimise); });
-        Later(120, [&] { minimisedDuring = host->isMinimized(); });
-        wait.Sleep(200ms);
+        SleepThrough(
+            wait, [&] { ClickAt(minimise); },
+            [&] { return minimisedDuring = host->isMinimized(); });
     }
     EXPECT_TRUE(minimisedDuring);
     host->showNormal();
