@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <ostream>
@@ -31,7 +30,6 @@ using Steps = std::vector<Script::Step>;
 
 const QRect kPlayerRect(50, 50, 560, 466);
 const QRect kBrowserRect(10, 36, 540, 416);
-constexpr int kEffectOverMs = 600;
 
 class PlayerWindowTest : public testing::Test {
   protected:
@@ -96,13 +94,12 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
     QRect playerRect, browserRect;
     int childId = 0;
     int closeEffect = -1;
-    QElapsedTimer sinceOpen;
-    sinceOpen.start();
     Script script(Steps{
-        // The window slides into place with its opening effect.
+        // The window slides into place with its opening effect: once it is fully opaque, it is
+        // there.
         AskToClose("the page has reported and the opening effect is over",
                    [&] {
-                       if (ReportCount() == 0 || sinceOpen.elapsed() < kEffectOverMs) {
+                       if (ReportCount() == 0 || HostWidget()->windowOpacity() < 1.0) {
                            return false;
                        }
                        title = Title();
