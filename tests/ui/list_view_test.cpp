@@ -415,7 +415,7 @@ TEST_F(ListKeyboardTest, CtrlCIsTheListsCopyKeyAndLeavesTheClipboardToItsHandler
 
 TEST_F(ListKeyboardTest, TheCurrentRowShowsAFocusFrameWhileTheListHasTheFocus) {
     ClickAt(View()->viewport(), RowCentre(3), 1);
-    ASSERT_TRUE(WaitUntil([this] { return View()->hasFocus(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(WaitUntil([this] { return View()->hasFocus(); }));
     ProcessEventsFor(20);
     const QImage focused = ViewportPicture(View());
     View()->clearFocus();

@@ -127,7 +127,7 @@ class LiveWaitTest : public testing::Test {
         recorder_->show();
         WindowWidget(window_)->activateWindow();
         recorder_->setFocus();
-        ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusObject() == recorder_; }, 2s));
+        ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusObject() == recorder_; }));
     }
 
     void TearDown() override {
