@@ -21,6 +21,7 @@
 #include "tests/support/process_status.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/site_page.h"
+#include "tests/support/unhurried_limits.h"
 #include "text/charset.h"
 #include "ui/toolkit.h"
 
@@ -458,6 +459,7 @@ TEST_P(FaultTest, PageRequestReturnsWhatTheFailureHandlingSays) {
 TEST_P(FaultTest, SearchOnTheMainWindowShowsWhatTheFailureHandlingSays) {
     MainWindowObjects objects;
     objects.search.transport = GetParam().transport;
+    objects.search.matcher = RegexMatcher(UnhurriedLimits());  // the fifty megabytes included
     RunMainWindow(
         objects,
         [&] {

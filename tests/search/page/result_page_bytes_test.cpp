@@ -10,6 +10,7 @@
 #include "tests/support/hostile_pages.h"
 #include "tests/support/matcher_answers.h"
 #include "tests/support/result_page.h"
+#include "tests/support/unhurried_limits.h"
 #include "text/byte_search_check.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -20,8 +21,8 @@ namespace {
 struct PageCase {
     const char* name;
     std::string utf8Page;
-    // With the program's limits: the attempts at near misses and bare openings run long, and
-    // pass the limit over bytes.
+    // With the program's step limit: the attempts at near misses and bare openings run long,
+    // and pass the limit over bytes.
     bool searchesBytes;
 };
 
@@ -40,8 +41,8 @@ TEST(ResultPatternOverBytes, GivesTheAnswersOfTheUtf8Way) {
     };
     for (const PageCase& c : cases) {
         const std::string page = UrlDecode(c.utf8Page, {.fromUtf8 = true});
-        RegexMatcher bytes;
-        RegexMatcher utf8(RegexLimits{}, RegexSubjectForm::kUtf8Always);
+        RegexMatcher bytes(UnhurriedLimits());
+        RegexMatcher utf8(UnhurriedLimits(), RegexSubjectForm::kUtf8Always);
         const MatcherAnswers fromUtf8 = AnswersOf(utf8, ResultPattern(), page);
         ASSERT_TRUE(bytes.Create(ResultPattern(), page));
         EXPECT_EQ(bytes.SearchedGbkBytes(), c.searchesBytes) << c.name;
