@@ -65,6 +65,22 @@ class CookieStore {
 
     CURLSH* Share() const { return share_.get(); }
 
+    std::vector<std::string> Snapshot() {
+        if (!share_) {
+            return {};
+        }
+        const std::lock_guard lock(boundMutex_);
+        return Lines();
+    }
+
+    void Restore(const std::vector<std::string>& lines) {
+        if (!share_) {
+            return;
+        }
+        const std::lock_guard lock(boundMutex_);
+        Replace(lines);
+    }
+
     void NoteSet(const std::vector<std::string>& hosts) {
         if (!share_ || hosts.empty()) {
             return;
@@ -107,15 +123,10 @@ class CookieStore {
     // lists cookies in the order they were set, and a host's last lines made its new cookies
     // (the others replaced cookies it had).
     std::vector<StoredCookie> List() {
-        curl_slist* raw = nullptr;
-        if (curl_->easyGetinfo(lister_.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
-            return {};
-        }
-        const curl::Slist list(raw);
         std::vector<StoredCookie> cookies;
         std::map<std::string, std::size_t> newPerHost;
-        for (const curl_slist* item = list.get(); item != nullptr; item = item->next) {
-            if (std::optional<StoredCookie> cookie = ParseCookieLine(item->data)) {
+        for (const std::string& line : Lines()) {
+            if (std::optional<StoredCookie> cookie = ParseCookieLine(line)) {
                 newPerHost[cookie->host] += ages_.contains(AgeKey(*cookie)) ? 0 : 1;
                 cookies.push_back(std::move(*cookie));
             }
@@ -137,9 +148,31 @@ class CookieStore {
 
     // Empties the store and puts `kept` back, oldest first.
     void Rebuild(const std::vector<StoredCookie>& kept) {
-        curl_->easySetopt(lister_.get(), CURLOPT_COOKIELIST, "ALL");
+        std::vector<std::string> lines;
+        lines.reserve(kept.size());
         for (const StoredCookie& cookie : kept) {
-            curl_->easySetopt(lister_.get(), CURLOPT_COOKIELIST, cookie.line.c_str());
+            lines.push_back(cookie.line);
+        }
+        Replace(lines);
+    }
+
+    std::vector<std::string> Lines() {
+        curl_slist* raw = nullptr;
+        if (curl_->easyGetinfo(lister_.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
+            return {};
+        }
+        const curl::Slist list(raw);
+        std::vector<std::string> lines;
+        for (const curl_slist* item = list.get(); item != nullptr; item = item->next) {
+            lines.emplace_back(item->data);
+        }
+        return lines;
+    }
+
+    void Replace(const std::vector<std::string>& lines) {
+        curl_->easySetopt(lister_.get(), CURLOPT_COOKIELIST, "ALL");
+        for (const std::string& line : lines) {
+            curl_->easySetopt(lister_.get(), CURLOPT_COOKIELIST, line.c_str());
         }
     }
 
@@ -227,6 +260,14 @@ CURLSH* SharedCookieStore() {
 
 void NoteCookiesSet(const std::vector<std::string>& hosts) {
     Store().NoteSet(hosts);
+}
+
+std::vector<std::string> SharedCookieLines() {
+    return Store().Snapshot();
+}
+
+void RestoreSharedCookies(const std::vector<std::string>& lines) {
+    Store().Restore(lines);
 }
 
 }  // namespace varnel

@@ -59,4 +59,11 @@ CURLSH* SharedCookieStore();
 // One thread at a time.
 void NoteCookiesSet(const std::vector<std::string>& hosts);
 
+// Every cookie of the shared store, each a line of the Netscape cookie file; empty when there is
+// no store. Costs a listing of the store.
+std::vector<std::string> SharedCookieLines();
+// Makes the shared store hold exactly `lines`, as SharedCookieLines() gave them. One thread at a
+// time.
+void RestoreSharedCookies(const std::vector<std::string>& lines);
+
 }  // namespace varnel

@@ -16,6 +16,7 @@ bool Find(void* library, const char* name, Function& function) {
 bool FindAll(void* library, Functions& f) {
     return Find(library, "curl_global_init", f.globalInit) &&
            Find(library, "curl_global_cleanup", f.globalCleanup) &&
+           Find(library, "curl_version_info", f.versionInfo) &&
            Find(library, "curl_easy_init", f.easyInit) &&
            Find(library, "curl_easy_cleanup", f.easyCleanup) &&
            Find(library, "curl_easy_setopt", f.easySetopt) &&
@@ -48,7 +49,18 @@ class Loaded {
             std::fprintf(stderr, "libcurl lacks a function the transfers call\n");
             return;
         }
-        initialised_ = functions_.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (functions_.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            return;
+        }
+        const curl_version_info_data* version = functions_.versionInfo(CURLVERSION_NOW);
+        if (version->version_num < kLeastVersion) {
+            std::fprintf(stderr, "libcurl %s is older than %s, which the page requests need\n",
+                         version->version, VARNEL_LIBCURL_MINIMUM);
+            functions_.globalCleanup();
+            tooOld_ = true;
+            return;
+        }
+        initialised_ = true;
     }
     ~Loaded() {
         if (initialised_) {
@@ -59,17 +71,29 @@ class Loaded {
     Loaded& operator=(const Loaded&) = delete;
 
     const Functions* Get() const { return initialised_ ? &functions_ : nullptr; }
+    bool TooOld() const { return tooOld_; }
 
   private:
+    static constexpr unsigned kLeastVersion = VARNEL_LIBCURL_MINIMUM_NUMBER;
+
     Functions functions_{};
     bool initialised_ = false;
+    bool tooOld_ = false;
 };
+
+const Loaded& TheLibrary() {
+    static const Loaded loaded;
+    return loaded;
+}
 
 }  // namespace
 
 const Functions* Library() {
-    static const Loaded loaded;
-    return loaded.Get();
+    return TheLibrary().Get();
+}
+
+bool LibraryTooOld() {
+    return TheLibrary().TooOld();
 }
 
 }  // namespace varnel::curl

@@ -13,13 +13,17 @@
 
 namespace varnel::curl {
 
-// libcurl's SONAME, the same since libcurl 7.16 (also in 8.x).
+// libcurl's SONAME, the same since libcurl 7.16 (also in 8.x). The transfers need more than the
+// name promises: options of libcurl 7.85.0 (CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR),
+// 7.80.0 (the pre-request callback) and 7.77.0 (CURLOPT_CAINFO_BLOB). An older libcurl is not
+// used (see Library()); the build sets the oldest version taken (VARNEL_LIBCURL_MINIMUM).
 inline constexpr char kLibraryName[] = "libcurl.so.4";
 
 // The libcurl functions the transfers call, with libcurl's own types.
 struct Functions {
     decltype(&::curl_global_init) globalInit;
     decltype(&::curl_global_cleanup) globalCleanup;
+    decltype(&::curl_version_info) versionInfo;
     decltype(&::curl_easy_init) easyInit;
     decltype(&::curl_easy_cleanup) easyCleanup;
     decltype(&::curl_easy_setopt) easySetopt;
@@ -39,9 +43,11 @@ struct Functions {
 };
 
 // libcurl, loaded and globally initialised on the first call (a request's), and cleaned up
-// when the process ends; null when it cannot be loaded, which fails the request as one libcurl
-// could not be set up for.
+// when the process ends; null when it cannot be loaded or is older than the transfers need,
+// which fails the request as one libcurl could not be set up for.
 const Functions* Library();
+// Whether Library() is null because the libcurl found is older than the transfers need.
+bool LibraryTooOld();
 
 struct EasyDeleter {
     void operator()(CURL* easy) const { Library()->easyCleanup(easy); }

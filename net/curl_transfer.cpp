@@ -130,6 +130,7 @@ class CurlTransfer::Callbacks {
         transfer.connectedOnce_ = true;
         transfer.lastMove_ = Clock::now();
         transfer.response_ = Response{};
+        transfer.part_ = HeaderPart::StatusLine;
         return CURL_PREREQFUNC_OK;
     }
 
@@ -173,7 +174,7 @@ CurlTransfer::~CurlTransfer() {
 std::optional<RequestFailure> CurlTransfer::Prepare() {
     curl_ = curl::Library();
     if (curl_ == nullptr) {
-        return RequestFailure::ClientFailed;
+        return curl::LibraryTooOld() ? RequestFailure::ClientTooOld : RequestFailure::ClientFailed;
     }
     easy_.reset(curl_->easyInit());
     multi_.reset(curl_->multiInit());
@@ -341,19 +342,21 @@ void CurlTransfer::NoteUpload() {
 
 bool CurlTransfer::TakeHeaderLine(std::string_view line) {
     lastMove_ = Clock::now();
-    if (line.starts_with("HTTP/")) {
-        // A new response begins (after a redirect or an interim answer): only the last counts.
-        response_ = Response{};
-        lengths_ = ContentLengths{};
-        status_ = StatusCode(line);
+    switch (part_) {
+        case HeaderPart::Trailer:
+            return true;  // no part of the answer's header block
+        case HeaderPart::StatusLine:
+            BeginAnswer(line);
+            break;
+        case HeaderPart::Fields:
+            break;
     }
     if (line.empty()) {
-        response_.headerBlockWhole = !IsInterim(status_);
-        ReserveBody();
+        EndHeaderBlock();
         return true;
     }
     if (const std::optional<std::string_view> cookie = ValueOfLine(line, "set-cookie")) {
-        cookieHosts_.push_back(CookieHost(*cookie, AnsweringHost()));
+        NoteSetCookie(*cookie);
     }
     if (const std::optional<std::string_view> length = ValueOfLine(line, "content-length")) {
         if (!TakeContentLength(*length)) {
@@ -363,6 +366,45 @@ bool CurlTransfer::TakeHeaderLine(std::string_view line) {
     }
     KeepHeaderLine(line);
     return true;
+}
+
+// A new answer begins (after a redirect or an interim answer): only the last one counts.
+void CurlTransfer::BeginAnswer(std::string_view statusLine) {
+    response_ = Response{};
+    lengths_ = ContentLengths{};
+    status_ = StatusCode(statusLine);
+    part_ = HeaderPart::Fields;
+    if (!request_.sharedCookies) {
+        return;
+    }
+    if (!IsInterim(status_)) {
+        UndoInterimCookies();  // before libcurl reads the final answer's Set-Cookie lines
+    } else if (!storeBeforeInterims_) {
+        storeBeforeInterims_ = SharedCookieLines();
+    }
+}
+
+void CurlTransfer::EndHeaderBlock() {
+    response_.headerBlockWhole = !IsInterim(status_);
+    part_ = response_.headerBlockWhole ? HeaderPart::Trailer : HeaderPart::StatusLine;
+    ReserveBody();
+}
+
+void CurlTransfer::NoteSetCookie(std::string_view value) {
+    if (IsInterim(status_)) {
+        interimCookieSet_ = true;
+    } else {
+        cookieHosts_.push_back(CookieHost(value, AnsweringHost()));
+    }
+}
+
+// Takes back what the current request's interim answers did to the shared store.
+void CurlTransfer::UndoInterimCookies() {
+    if (storeBeforeInterims_ && interimCookieSet_) {
+        RestoreSharedCookies(*storeBeforeInterims_);
+    }
+    storeBeforeInterims_.reset();
+    interimCookieSet_ = false;
 }
 
 // The host of the address the current response came from.
@@ -452,11 +494,13 @@ std::optional<RequestFailure> CurlTransfer::FailureOf(CURLcode code) const {
             return RequestFailure::TooLarge;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_BAD_CONTENT_ENCODING:
+        // Every option was set in Prepare(): during the transfer this is libcurl's header store
+        // refusing a line it received (a trailer line without a colon, in libcurl 7.88).
+        case CURLE_BAD_FUNCTION_ARGUMENT:
             return RequestFailure::NotHttp;
         case CURLE_TOO_MANY_REDIRECTS:
             return RequestFailure::RedirectRefused;
         case CURLE_FAILED_INIT:
-        case CURLE_BAD_FUNCTION_ARGUMENT:
         case CURLE_WRITE_ERROR:
             return RequestFailure::ClientFailed;
         default:
@@ -490,6 +534,7 @@ TransferOutcome CurlTransfer::Outcome(CURLcode code) {
         outcome.continueAt = effective;
     }
     if (request_.sharedCookies) {
+        UndoInterimCookies();
         NoteCookiesSet(cookieHosts_);
     }
     outcome.response = std::move(response_);

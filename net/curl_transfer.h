@@ -85,6 +85,12 @@ class CurlTransfer {
         std::optional<std::string> value;
         bool conflict = false;
     };
+    // Where the header lines libcurl hands on are in the answer to the current request.
+    enum class HeaderPart {
+        StatusLine,  // the next line begins an answer, interim or final
+        Fields,      // the header fields of an answer
+        Trailer,     // after the final answer's header block: a chunked body's trailer fields
+    };
 
     template <typename Value>
     bool Set(CURLoption option, Value value) {
@@ -96,6 +102,10 @@ class CurlTransfer {
     bool AppendHeader(const std::string& line);
 
     bool TakeHeaderLine(std::string_view line);
+    void BeginAnswer(std::string_view statusLine);
+    void EndHeaderBlock();
+    void NoteSetCookie(std::string_view value);
+    void UndoInterimCookies();
     bool TakeContentLength(std::string_view values);
     void KeepHeaderLine(std::string_view line);
     std::string AnsweringHost() const;
@@ -118,10 +128,16 @@ class CurlTransfer {
     bool added_ = false;
 
     Response response_;
+    HeaderPart part_ = HeaderPart::StatusLine;
     ContentLengths lengths_;
     int status_ = 0;
-    // The host each Set-Cookie line received would store its cookie under.
+    // The host each Set-Cookie line of a final answer would store its cookie under.
     std::vector<std::string> cookieHosts_;
+    // libcurl stores the cookies of every answer it reads into the shared store, interim ones
+    // too: the store as it was before the current request's interim answers, and whether they
+    // set a cookie.
+    std::optional<std::vector<std::string>> storeBeforeInterims_;
+    bool interimCookieSet_ = false;
     // Why a callback made libcurl stop with a write error (body cap, conflicting lengths).
     std::optional<RequestFailure> writeStopped_;
     // Why a connection was refused before connect().

@@ -32,12 +32,18 @@ enum class RequestMethod {
 // the fields and, when `cookies` is absent, the process's shared in-memory cookie store (see
 // net/cookie_store.h for its bounds).
 //
+// The response is the last final answer: its header block alone gives the raw headers, the
+// location and the cookies, in the shared store as well as in `cookies`. Interim answers (1xx)
+// before it and the trailer fields of a chunked body after it count for nothing. A chunked body
+// is whole once its last chunk and the empty line that ends its trailer have arrived, whatever
+// becomes of the connection afterwards.
+//
 // Failures return an empty body; `failure` says why. A request that cannot be made (an address
-// longer than libcurl takes, libcurl not set up as the request needs) leaves every other field
-// as it was. A transfer that does not end with a whole response (no such host, refused, reset
-// or closed early, stalled or out of time, too large, not HTTP, a redirect refused, cancelled)
-// sets the outputs as for a response without header lines, with one exception: when the
-// connection ended or the time ran out after the final response's header block had arrived
+// longer than libcurl takes, libcurl older than the request needs or not set up as it needs)
+// leaves every other field as it was. A transfer that does not end with a whole response (no such
+// host, refused, reset or closed early, stalled or out of time, too large, not HTTP, a redirect
+// refused, cancelled) sets the outputs as for a response without header lines, with one exception:
+// when the connection ended or the time ran out after the final response's header block had arrived
 // whole, that block is the response (cookies merged, Location and raw headers reported, a "301
 // Moved" repeated) and only its body is dropped. A body is never returned cut short.
 //

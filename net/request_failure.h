@@ -18,6 +18,7 @@ enum class RequestFailure {
     RedirectRefused,  // a redirect inward, from https to http, or too many of them
     Cancelled,        // the caller's waiter abandoned the transfer
     ClientFailed,     // libcurl could not be set up as the request needs; nothing was sent
+    ClientTooOld,     // the libcurl found is older than the request needs; nothing was sent
 };
 
 }  // namespace varnel

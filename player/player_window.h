@@ -15,6 +15,11 @@ namespace varnel {
 // encoded with LinkEncode.
 std::string PlayerPageAddress(std::string_view siteAddress, const std::string& magnetLink);
 
+// Where the player window opens and how large: at (50, 50) with 560 × 466, moved into the work
+// area where it would reach out of it, and made as small as the area where it is larger (a small
+// screen, a large scale factor). An empty area leaves it as it is.
+ui::ScreenArea PlayerPlace(const ui::ScreenArea& workArea);
+
 // The player window's message handler: confirms a close request with the player's question, ends
 // the player's message loop when the window is destroyed.
 std::int32_t PlayerMessageHandler(ui::WindowHandle window, std::uint32_t message,

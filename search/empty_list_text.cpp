@@ -26,7 +26,7 @@ std::string FirstSearchHint() {
 }
 
 std::string SearchingText() {
-    return Gbk("正在搜索…");
+    return Gbk("正在搜索…（按 Esc 取消）");
 }
 
 std::string EmptyResultText(const PageOutcome& outcome, const std::string& address) {
@@ -69,6 +69,8 @@ std::string FailureReasonName(RequestFailure failure) {
             return Gbk("已取消");
         case RequestFailure::ClientFailed:
             return Gbk("网络组件出错");
+        case RequestFailure::ClientTooOld:
+            return Gbk("网络组件版本过旧");
     }
     return Gbk("未知原因");
 }

@@ -77,7 +77,7 @@ void CopySelectedMagnet(const SearchControls& controls) {
     const std::string text =
         rows.size() > 1 ? MagnetLinksOf(controls, rows) : SelectedCell(controls, kMagnetColumn);
     if (SetClipboardText(text) && !rows.empty()) {
-        ui::ShowPointerNote(CopiedNote(rows.size()));
+        ui::ShowPointerNote(controls.mainWindow, CopiedNote(rows.size()));
     }
 }
 
@@ -87,7 +87,7 @@ void OpenSelectedMagnets(const SearchControls& controls) {
         return;
     }
     if (!ui::OpenWithSchemeHandler("magnet", uris)) {
-        ui::ShowPointerNote(Gbk("没有可以打开磁力链接的程序"));
+        ui::ShowPointerNote(controls.mainWindow, Gbk("没有可以打开磁力链接的程序"));
     }
 }
 

@@ -4,9 +4,9 @@
 // Two routes: the code-page route (through UTF-16, never fails, substitutes what it cannot
 // convert) and the iconv route (ConvertEncoding, empty result on any error).
 //
-// The code-page route maps characters exactly as glibc's "CP936" converter does: on first use
-// it asks iconv for every GBK byte pair and every BMP character once (some 20 ms) and keeps the
-// answers in tables, so that whole pages convert at table speed. It is safe from any thread.
+// The code-page route maps characters exactly as glibc's "CP936" converter does, from tables
+// that the build reads off that converter (tools/make_gbk_tables.cpp): whole pages convert at
+// table speed, and the first conversion costs nothing extra. It is safe from any thread.
 //
 // Substitutions on the code-page route:
 // - a character GBK lacks becomes "?" (one per character, a surrogate pair included);
@@ -35,11 +35,6 @@ ByteBuffer TextToWide(std::string_view text, int codePage = kCodePageUtf8);
 std::string WideToText(const ByteBuffer& wide, int codePage = kCodePageAnsi);
 std::string GbkToUtf8(std::string_view text);
 std::string Utf8ToGbk(std::string_view text);
-// Utf8ToGbk(GbkToUtf8(gbk)): the GBK text of the characters that `gbk` reads as. A text made of
-// ASCII and of byte pairs that encode back to the same pair comes out as it went in, copied
-// without a conversion; any other text (a broken or lone byte, a pair whose character GBK writes
-// otherwise) takes the way through UTF-8.
-std::string GbkThroughUtf8(std::string_view gbk);
 // How many bytes of UTF-8 `gbkBytes` bytes of GBK may take, at most.
 constexpr std::size_t Utf8RoomForGbk(std::size_t gbkBytes) {
     return 3 * gbkBytes;
@@ -48,6 +43,10 @@ constexpr std::size_t Utf8RoomForGbk(std::size_t gbkBytes) {
 // Utf8RoomForGbk(gbk.size()) bytes; returns how many it wrote. For a caller that keeps its room
 // from one text to the next, where a fresh string would be written twice (zeros, then text).
 std::size_t GbkToUtf8Into(std::string_view gbk, char* room);
+// The same for the characters of `gbk` that start from `pos`, the start of a character, to before
+// `end`: `pos` moves past the last of them, which may reach past `end`. Piece after piece, a text
+// comes out as it does at once.
+std::size_t GbkToUtf8Into(std::string_view gbk, std::size_t& pos, std::size_t end, char* room);
 // Exactly the UTF-16LE units of the UTF-8 bytes, no terminating unit.
 ByteBuffer Utf8BytesToWide(const ByteBuffer& bytes);
 ByteBuffer Utf8BytesToGbk(const ByteBuffer& bytes);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "text/byte_search_check.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -16,24 +15,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Memory bounds on one attempt, far above what the step limit lets it use: the interpreter's
+// Memory bounds on one attempt, far above what the step limits let it use: the interpreter's
 // nesting depth and the JIT code's stack.
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 4 * 1024 * 1024;
-// How many attempts go by between two looks at the clock inside one watched search.
-constexpr unsigned kAttemptsPerClockCheck = 64;
-// How many start positions one unwatched search may try: each attempt stays under the step
-// limit, so the search ends in a few milliseconds however the page is built, and the clock is
-// read again.
-constexpr std::size_t kStartsPerUnwatchedSearch = 1024;
+// How many start positions one search may try: each attempt stays under the step limit, so the
+// search ends in a few milliseconds however the subject is built (a millisecond or so with the
+// result pattern, whose attempts past its opening text start 19 bytes apart at the closest).
+constexpr std::size_t kStartsPerSearch = 1024;
 constexpr std::size_t kNoAttempt = static_cast<std::size_t>(-1);
 // How many start positions the searches since the clock was last read may have tried before it
-// is read again: between two reads the engine does at most about two unwatched searches' work,
-// while a page of many matches close together does not read the clock for each of them.
-constexpr std::size_t kStartsPerClockRead = kStartsPerUnwatchedSearch;
+// is read again: between two reads the engine does at most about one search's work, while a
+// page of many matches close together does not read the clock for each of them.
+constexpr std::size_t kStartsPerClockRead = kStartsPerSearch;
+// How many bytes of the subject are converted to UTF-8 between two looks at the clock: about a
+// millisecond.
+constexpr std::size_t kConversionPiece = 1 << 20;
 
-// ECMAScript's rules on top of PCRE2's own (see the header), in both forms of the subject.
+// ECMAScript's rules on top of PCRE2's own (see the header).
 constexpr std::uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                                           PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
                                           PCRE2_ALT_CIRCUMFLEX;
@@ -195,7 +195,6 @@ std::string MarkedAttempts(std::string_view pattern) {
     return marked;
 }
 
-// `extraOptions` hold PCRE2_UTF for a search over UTF-8, and none for one over GBK bytes.
 Code Compile(std::string_view pattern, const RegexOptions& options, std::uint32_t extraOptions) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
@@ -230,44 +229,81 @@ std::size_t CaptureCount(const pcre2_code* code) {
     return count;
 }
 
-// The time limit of one Create, read off the clock only once the searches since the last read
-// may have tried kStartsPerClockRead start positions.
-class PageClock {
-  public:
-    explicit PageClock(Clock::time_point deadline) : deadline_(deadline) {}
+int NoteAttemptStart(pcre2_callout_block* block, void* attemptStart) {
+    *static_cast<std::size_t*>(attemptStart) = block->start_match;
+    return 0;
+}
 
+// The time, the pauses and the retry budget of one Create. Its time counts the searches only:
+// from the first search on, less the caller's pauses; the conversion of the subject before them
+// takes pauses but no time.
+class Pacer {
+  public:
+    Pacer(const RegexLimits& limits, const RegexPause& pause)
+        : limits_(limits), pause_(pause), lastPause_(Now()) {}
+
+    // Between two pieces of the subject's conversion: false when the caller's pause says stop.
+    bool PauseIfDue() { return PauseIfDue(Now()); }
+
+    // Matching begins over a subject of `subjectBytes`: its time from now on.
+    void StartMatching(std::size_t subjectBytes) {
+        retrySteps_ = static_cast<std::uint64_t>(limits_.retryStepsPerByte) * subjectBytes;
+        lastRead_ = Now();
+    }
+    // The searches since the last call tried `starts` start positions.
     void Tried(std::size_t starts) { untilRead_ = starts < untilRead_ ? untilRead_ - starts : 0; }
-    bool TimeIsUp() {
+    // The last search was costly (an attempt passed its limit): the clock is read next time.
+    void Costly() { untilRead_ = 0; }
+
+    // Before a search: false once matching is to end, for the time is up or the caller's pause
+    // says stop. The first search of a Create is always made.
+    bool GoOn() {
+        if (first_) {
+            first_ = false;
+            return true;
+        }
         if (untilRead_ > 0) {
-            return false;
+            return true;
         }
         untilRead_ = kStartsPerClockRead;
-        return Clock::now() >= deadline_;
+        const Clock::time_point now = Now();
+        matching_ += now - lastRead_;
+        lastRead_ = now;
+        return matching_ < limits_.totalTime && PauseIfDue(now);
+    }
+
+    // Takes `steps` off the retry budget: false, and nothing taken, when too few are left.
+    bool SpendOnRetry(std::uint32_t steps) {
+        if (retrySteps_ < steps) {
+            return false;
+        }
+        retrySteps_ -= steps;
+        return true;
     }
 
   private:
-    Clock::time_point deadline_;
-    std::size_t untilRead_ = 0;
-};
+    Clock::time_point Now() const { return limits_.clock ? limits_.clock() : Clock::now(); }
 
-// The attempt under way and the time left, kept by the callout at the start of every attempt.
-struct AttemptWatch {
-    std::size_t attemptStart = kNoAttempt;
-    Clock::time_point deadline;
-    unsigned untilClockCheck = kAttemptsPerClockCheck;
-};
-
-int WatchAttempt(pcre2_callout_block* block, void* data) {
-    auto& watch = *static_cast<AttemptWatch*>(data);
-    watch.attemptStart = block->start_match;
-    if (--watch.untilClockCheck == 0) {
-        watch.untilClockCheck = kAttemptsPerClockCheck;
-        if (Clock::now() >= watch.deadline) {
-            return PCRE2_ERROR_CALLOUT;  // ends the search
+    bool PauseIfDue(Clock::time_point now) {
+        if (!pause_ || now - lastPause_ < kRegexPauseEvery) {
+            return true;
         }
+        if (!pause_()) {
+            return false;
+        }
+        lastPause_ = lastRead_ = Now();
+        return true;
     }
-    return 0;
-}
+
+    const RegexLimits& limits_;
+    const RegexPause& pause_;
+    Clock::time_point lastPause_;
+    Clock::time_point lastRead_;
+    Clock::duration matching_{};
+    std::size_t untilRead_ = kStartsPerClockRead;
+    bool first_ = true;
+    std::uint64_t retrySteps_ = 0;
+};
 
 // The attempt took more than its share: more steps, nesting or stack than the limits allow.
 bool PassedTheLimit(int result) {
@@ -286,18 +322,15 @@ struct RegexMatcher::Engine {
     // The pattern as written, for searches of a bounded stretch of start positions: no callout,
     // which alone makes the engine's code for the whole pattern slower.
     Code unwatched;
-    // The pattern behind the watch's callout, for searches after an attempt passed the limit;
-    // the unwatched code where the callout does not compile.
+    // The pattern behind a callout that notes where each attempt starts, for searches after an
+    // attempt passed the limit; the unwatched code where the callout does not compile.
     Code watched;
     bool marksAttempts = false;  // `watched` has the callout
-    // The pattern for the GBK bytes of the subject, where it finds the same matches there
-    // (SearchesAlikeInGbkBytes); unwatched, like `unwatched`.
-    Code bytes;
     std::size_t groupCount = 0;
     MatchData data;
     MatchContext context;
     JitStack jitStack;
-    AttemptWatch watch;
+    std::size_t attemptStart = kNoAttempt;  // where the watched search's last attempt began
 
     bool CompiledFrom(std::string_view text, const RegexOptions& options) const {
         return pattern == text && caseSensitive == options.caseSensitive &&
@@ -309,39 +342,136 @@ struct RegexMatcher::Engine {
     // The match data, limits and JIT stack for the compiled code; false without memory.
     bool PrepareSearch();
 
-    // The matches over the subject in UTF-8, from left to right, without overlap; the first
-    // only unless `global`. An attempt past the step limit gives up its start position only; the
-    // time limit, no further match or any other failure ends the list. Searches run unwatched
-    // until an attempt passes the limit; that search and all after it run watched, so that a
-    // page built to pass it costs no search twice. The subject comes from GbkToUtf8 and is
-    // well-formed UTF-8, so no search checks it: PCRE2 would otherwise read the whole rest of
-    // the subject on every call, and even a single check of a large page costs as much as half
-    // the matching.
-    void FindAll(std::string_view subject, bool global, std::uint32_t attemptSteps,
-                 Clock::time_point deadline, std::vector<std::size_t>& offsets);
-
-    enum class ByteSearch {
-        kDone,     // every match found
-        kTimeUp,   // the matches up to the time limit found, as the UTF-8 way finds them first
-        kGivenUp,  // an attempt passed the step limit, or the engine failed: the list is no good
-    };
-    // The same matches over the GBK bytes of the subject with the `bytes` code, as long as no
-    // attempt passes the step limit. There a character of two bytes takes two steps where it
-    // takes one over UTF-8, so an attempt can pass the limit here and not there; the UTF-8 way
-    // alone then tells which start positions it gives up.
-    ByteSearch FindAllInBytes(std::string_view subject, bool global, std::uint32_t attemptSteps,
-                              Clock::time_point deadline, std::vector<std::size_t>& offsets);
-
-    // One search from `start` for a match that starts at `lastStart` at the latest (PCRE2_UNSET:
-    // anywhere).
-    int Search(const Code& code, std::string_view subject, std::size_t start,
-               std::size_t lastStart);
+    // One search from `start` for a match that starts at `lastStart` at the latest, each attempt
+    // given `steps`. The subject comes from GbkToUtf8 and is well-formed UTF-8, so no search
+    // checks it: PCRE2 would otherwise read the whole rest of the subject on every call, and even
+    // a single check of a large page costs as much as half the matching.
+    int Search(const Code& code, std::string_view subject, std::size_t start, std::size_t lastStart,
+               std::uint32_t steps);
     // Adds the offsets of the match that the last search found.
     void AppendMatch(int found, std::vector<std::size_t>& offsets) const;
     // Where the attempt that passed the limit in a search from `searchStart` began. Code without
     // the marker cannot tell, and the search from one character further meets that attempt
     // again until it has passed it: the same matches, at more cost.
     std::size_t GivenUpStart(std::size_t searchStart) const;
+
+    class Run;
+};
+
+// The matching of one Create over its subject, as the header describes it.
+class RegexMatcher::Engine::Run {
+  public:
+    Run(Engine& engine, std::string_view subject, const RegexLimits& limits, Pacer& pacer,
+        std::vector<std::size_t>& offsets)
+        : engine_(engine), subject_(subject), limits_(limits), pacer_(pacer), offsets_(offsets) {}
+
+    // The matches from left to right, without overlap; the first only unless `global`.
+    void FindAll(bool global) {
+        for (std::size_t start = 0; start <= subject_.size();) {
+            if (Next(start, subject_.size(), true) != Found::kMatch || !global) {
+                return;
+            }
+            const std::size_t* last = &offsets_[offsets_.size() - 2 * (engine_.groupCount + 1)];
+            start = last[1] > last[0] ? last[1] : NextCharacter(subject_, last[1]);
+        }
+    }
+
+  private:
+    enum class Found { kMatch, kNone, kStop };
+
+    // The first match that starts from `start` to `lastStart`, added to the offsets. An attempt
+    // past the step limit is retried where `retry` says so, and else gives up its start
+    // position only; no match there or any failure of the engine ends the search. Searches run
+    // unwatched until an attempt passes the limit; that search again and all after it run
+    // watched, so that a page built to pass the limit costs no search twice.
+    Found Next(std::size_t start, std::size_t lastStart, bool retry) {
+        while (start <= lastStart) {
+            if (!pacer_.GoOn()) {
+                return Found::kStop;
+            }
+            const std::size_t stretchEnd = std::min(lastStart, start + kStartsPerSearch);
+            const Code& code = watching_ && engine_.watched ? engine_.watched : engine_.unwatched;
+            const int found =
+                engine_.Search(code, subject_, start, stretchEnd, limits_.attemptSteps);
+            if (found > 0) {
+                engine_.AppendMatch(found, offsets_);
+                pacer_.Tried(pcre2_get_ovector_pointer(engine_.data.get())[0] - start + 1);
+                return Found::kMatch;
+            }
+            if (found == PCRE2_ERROR_NOMATCH) {
+                pacer_.Tried(stretchEnd - start + 1);
+                start = NextCharacter(subject_, stretchEnd);
+                continue;
+            }
+            if (!PassedTheLimit(found)) {
+                return Found::kNone;
+            }
+            pacer_.Costly();
+            if (!watching_ && engine_.marksAttempts) {
+                watching_ = true;
+                continue;
+            }
+            const std::size_t attempt = engine_.GivenUpStart(start);
+            if (retry) {
+                const Found retried = Retry(attempt);
+                if (retried != Found::kNone) {
+                    return retried;
+                }
+            }
+            start = NextCharacter(subject_, attempt);
+        }
+        return Found::kNone;
+    }
+
+    // The attempt at `attempt` again, with twice the steps each time, while the budget lasts.
+    Found Retry(std::size_t attempt) {
+        for (std::uint32_t steps = limits_.attemptSteps; steps < limits_.longestAttemptSteps;) {
+            steps =
+                steps > limits_.longestAttemptSteps / 2 ? limits_.longestAttemptSteps : 2 * steps;
+            if (!pacer_.SpendOnRetry(steps)) {
+                return Found::kNone;
+            }
+            if (!pacer_.GoOn()) {
+                return Found::kStop;
+            }
+            pacer_.Costly();
+            const int found = engine_.Search(engine_.unwatched, subject_, attempt, attempt, steps);
+            if (found > 0) {
+                return KeepRetried(found, attempt);
+            }
+            if (!PassedTheLimit(found)) {
+                return Found::kNone;
+            }
+        }
+        return Found::kNone;
+    }
+
+    // The match a retry found at `attempt`, unless a match of the plain limit starts inside it:
+    // that match is then the next one, as it is without retries.
+    Found KeepRetried(int found, std::size_t attempt) {
+        const std::size_t mark = offsets_.size();
+        engine_.AppendMatch(found, offsets_);
+        const std::size_t end = offsets_[mark + 1];
+        const std::size_t inside = NextCharacter(subject_, attempt);
+        if (end <= inside) {
+            return Found::kMatch;
+        }
+        const Found plain = Next(inside, end - 1, false);
+        if (plain == Found::kNone) {
+            return Found::kMatch;
+        }
+        const auto retried = offsets_.begin() + static_cast<std::ptrdiff_t>(mark);
+        offsets_.erase(retried,
+                       retried + static_cast<std::ptrdiff_t>(2 * (engine_.groupCount + 1)));
+        return plain;
+    }
+
+    Engine& engine_;
+    std::string_view subject_;
+    const RegexLimits& limits_;
+    Pacer& pacer_;
+    std::vector<std::size_t>& offsets_;
+    bool watching_ = false;
 };
 
 std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_view text,
@@ -356,15 +486,12 @@ std::unique_ptr<RegexMatcher::Engine> RegexMatcher::Engine::Make(std::string_vie
     engine->pattern = text;
     engine->caseSensitive = options.caseSensitive;
     engine->multiline = options.multiline;
-    Code marked = Compile(MarkedAttempts(units), options, PCRE2_UTF);
+    Code marked = Compile(MarkedAttempts(units), options, PCRE2_UTF | PCRE2_USE_OFFSET_LIMIT);
     engine->marksAttempts = marked != nullptr;
     engine->unwatched = std::move(plain);
     engine->watched = std::move(marked);
-    if (SearchesAlikeInGbkBytes(text)) {
-        engine->bytes = Compile(text, options, PCRE2_USE_OFFSET_LIMIT);
-    }
     // Without JIT support the interpreter runs the same pattern.
-    for (const Code* code : {&engine->unwatched, &engine->watched, &engine->bytes}) {
+    for (const Code* code : {&engine->unwatched, &engine->watched}) {
         if (*code) {
             pcre2_jit_compile(code->get(), PCRE2_JIT_COMPLETE);
         }
@@ -383,7 +510,7 @@ bool RegexMatcher::Engine::PrepareSearch() {
         return false;
     }
     pcre2_set_depth_limit(context.get(), kDepthLimit);
-    pcre2_set_callout(context.get(), WatchAttempt, &watch);
+    pcre2_set_callout(context.get(), NoteAttemptStart, &attemptStart);
     jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
     if (jitStack) {
         pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
@@ -391,87 +518,11 @@ bool RegexMatcher::Engine::PrepareSearch() {
     return true;
 }
 
-void RegexMatcher::Engine::FindAll(std::string_view subject, bool global,
-                                   std::uint32_t attemptSteps, Clock::time_point deadline,
-                                   std::vector<std::size_t>& offsets) {
-    pcre2_set_match_limit(context.get(), attemptSteps);
-    watch.deadline = deadline;
-    PageClock clock(deadline);
-    bool watching = false;
-    for (std::size_t start = 0; start <= subject.size() && !clock.TimeIsUp();) {
-        int found = 0;
-        if (!watching) {
-            const std::size_t lastStart = start + kStartsPerUnwatchedSearch;
-            found = Search(unwatched, subject, start, lastStart);
-            if (found == PCRE2_ERROR_NOMATCH && lastStart < subject.size()) {
-                clock.Tried(lastStart - start + 1);
-                start = NextCharacter(subject, lastStart);
-                continue;
-            }
-            watching = PassedTheLimit(found);
-        }
-        if (watching) {
-            // The watched search has no bound on its start positions but the callout's clock.
-            clock.Tried(kStartsPerClockRead);
-            watch.attemptStart = kNoAttempt;
-            found = Search(watched ? watched : unwatched, subject, start, PCRE2_UNSET);
-            if (PassedTheLimit(found)) {
-                start = NextCharacter(subject, GivenUpStart(start));
-                continue;
-            }
-        }
-        if (found <= 0) {
-            return;
-        }
-        AppendMatch(found, offsets);
-        if (!global) {
-            return;
-        }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        clock.Tried(ovector[0] - start + 1);
-        start = ovector[1] > ovector[0] ? ovector[1] : NextCharacter(subject, ovector[1]);
-    }
-}
-
-RegexMatcher::Engine::ByteSearch RegexMatcher::Engine::FindAllInBytes(
-    std::string_view subject, bool global, std::uint32_t attemptSteps, Clock::time_point deadline,
-    std::vector<std::size_t>& offsets) {
-    pcre2_set_match_limit(context.get(), attemptSteps);
-    PageClock clock(deadline);
-    // No match is empty, and every one starts and ends at a character (byte_search_check.h).
-    for (std::size_t start = 0; start <= subject.size();) {
-        if (clock.TimeIsUp()) {
-            return ByteSearch::kTimeUp;
-        }
-        const std::size_t lastStart = start + kStartsPerUnwatchedSearch;
-        const int found = Search(bytes, subject, start, lastStart);
-        if (found == PCRE2_ERROR_NOMATCH) {
-            if (lastStart >= subject.size()) {
-                return ByteSearch::kDone;
-            }
-            clock.Tried(lastStart - start + 1);
-            start = lastStart + 1;
-            continue;
-        }
-        if (found <= 0) {
-            return ByteSearch::kGivenUp;
-        }
-        AppendMatch(found, offsets);
-        if (!global) {
-            return ByteSearch::kDone;
-        }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        clock.Tried(ovector[0] - start + 1);
-        start = ovector[1];
-    }
-    return ByteSearch::kDone;
-}
-
 int RegexMatcher::Engine::Search(const Code& code, std::string_view subject, std::size_t start,
-                                 std::size_t lastStart) {
-    // Code compiled without the offset limit rejects any limit but none.
-    pcre2_set_offset_limit(context.get(),
-                           code == unwatched || code == bytes ? lastStart : PCRE2_UNSET);
+                                 std::size_t lastStart, std::uint32_t steps) {
+    pcre2_set_match_limit(context.get(), steps);
+    pcre2_set_offset_limit(context.get(), lastStart);
+    attemptStart = kNoAttempt;
     return pcre2_match(code.get(), Units(subject), subject.size(), start, PCRE2_NO_UTF_CHECK,
                        data.get(), context.get());
 }
@@ -484,18 +535,17 @@ void RegexMatcher::Engine::AppendMatch(int found, std::vector<std::size_t>& offs
 }
 
 std::size_t RegexMatcher::Engine::GivenUpStart(std::size_t searchStart) const {
-    return marksAttempts && watch.attemptStart != kNoAttempt ? watch.attemptStart : searchStart;
+    return marksAttempts && attemptStart != kNoAttempt ? attemptStart : searchStart;
 }
 
 RegexMatcher::RegexMatcher() = default;
-RegexMatcher::RegexMatcher(RegexLimits limits, RegexSubjectForm form)
-    : limits_(limits), form_(form) {}
+RegexMatcher::RegexMatcher(RegexLimits limits) : limits_(limits) {}
 RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
-bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
-                          RegexOptions options) {
+bool RegexMatcher::Create(std::string_view pattern, std::string_view subject, RegexOptions options,
+                          const RegexPause& pause) {
     // The table's room too is written over rather than grown afresh.
     std::vector<std::size_t> offsets;
     if (matches_) {
@@ -506,7 +556,6 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     std::string_view patternText = UpToFirstZero(pattern);
     pattern_ = options.substituteQuotes ? SubstituteQuotes(patternText) : std::string(patternText);
     groups_.reset();
-    searchedBytes_ = false;
 
     if (!engine_ || !engine_->CompiledFrom(pattern_, options)) {
         engine_ = Engine::Make(pattern_, options);
@@ -514,49 +563,36 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject,
     if (!engine_) {
         return false;
     }
-    const Clock::time_point deadline = Clock::now() + limits_.totalTime;
-    const std::string_view gbk = UpToFirstZero(subject);
     MatchTable table{.groupCount = engine_->groupCount, .offsets = std::move(offsets)};
-    if (engine_->bytes && form_ == RegexSubjectForm::kGbkBytesWhereAlike) {
-        AssignSubject(gbk, false);
-        searchedBytes_ =
-            engine_->FindAllInBytes(SubjectText(), options.global, limits_.attemptSteps, deadline,
-                                    table.offsets) != Engine::ByteSearch::kGivenUp;
-        if (!searchedBytes_) {
-            table.offsets.clear();
-        }
-    }
-    if (!searchedBytes_) {
-        AssignSubject(gbk, true);
-        engine_->FindAll(SubjectText(), options.global, limits_.attemptSteps, deadline,
-                         table.offsets);
+    Pacer pacer(limits_, pause);
+    if (AssignSubject(UpToFirstZero(subject), [&pacer] { return pacer.PauseIfDue(); })) {
+        pacer.StartMatching(subject_.size);
+        Engine::Run(*engine_, SubjectText(), limits_, pacer, table.offsets).FindAll(options.global);
     }
     matches_ = std::move(table);
     return true;
 }
 
-void RegexMatcher::AssignSubject(std::string_view gbk, bool inUtf8) {
+bool RegexMatcher::AssignSubject(std::string_view gbk, const RegexPause& betweenPieces) {
     const std::size_t room = Utf8RoomForGbk(gbk.size());
     if (room > subject_.capacity) {
         // Room that the conversion does not reach is never touched and costs no memory.
         subject_.room = std::make_unique_for_overwrite<char[]>(room);
         subject_.capacity = room;
     }
-    if (inUtf8) {
-        subject_.size = GbkToUtf8Into(gbk, subject_.room.get());
-    } else {
-        std::copy(gbk.begin(), gbk.end(), subject_.room.get());
-        subject_.size = gbk.size();
+    subject_.size = 0;
+    for (std::size_t pos = 0; pos < gbk.size();) {
+        const std::size_t end = std::min(gbk.size(), pos + kConversionPiece);
+        subject_.size += GbkToUtf8Into(gbk, pos, end, subject_.room.get() + subject_.size);
+        if (pos < gbk.size() && !betweenPieces()) {
+            return false;
+        }
     }
+    return true;
 }
 
-bool RegexMatcher::SearchedGbkBytes() const {
-    return matches_ && searchedBytes_;
-}
-
-std::string RegexMatcher::TextOf(std::size_t begin, std::size_t end) const {
-    const std::string_view searched = SubjectText().substr(begin, end - begin);
-    return searchedBytes_ ? GbkThroughUtf8(searched) : std::string(searched);
+std::string_view RegexMatcher::TextOf(std::size_t begin, std::size_t end) const {
+    return SubjectText().substr(begin, end - begin);
 }
 
 std::size_t RegexMatcher::StoredMatchCount() const {
@@ -594,8 +630,7 @@ std::string RegexMatcher::SpanText(std::int32_t match, std::int32_t group) const
     if (!span) {
         return {};
     }
-    const std::string_view searched = SubjectText().substr(span->begin, span->end - span->begin);
-    return searchedBytes_ ? GbkThroughUtf8(searched) : Utf8ToGbk(searched);
+    return Utf8ToGbk(TextOf(span->begin, span->end));
 }
 
 std::string RegexMatcher::MatchText(std::int32_t match) const {
@@ -612,30 +647,38 @@ std::string RegexMatcher::SubmatchText(std::int32_t match, std::int32_t group) c
     }
     const std::size_t index = (static_cast<std::size_t>(match) - 1) * matches_->groupCount +
                               static_cast<std::size_t>(group) - 1;
+    if (index >= groups_->ends.size()) {
+        return {};  // not reached when the keeping was told to stop
+    }
     const std::size_t begin = index == 0 ? 0 : groups_->ends[index - 1];
     return groups_->text.substr(begin, groups_->ends[index] - begin);
 }
 
-void RegexMatcher::KeepOnlyGroupTexts() {
+bool RegexMatcher::KeepOnlyGroupTexts(const RegexPause& pause) {
+    constexpr std::size_t kMatchesBetweenPauses = 256;
     if (!matches_ || groups_) {
-        return;
+        return true;
     }
     GroupTexts kept;
     kept.matchCount = StoredMatchCount();
     kept.ends.reserve(kept.matchCount * matches_->groupCount);
-    // A text comes out in GBK no longer than it is in UTF-8, and as long as it is in GBK bytes
-    // but for the rare broken byte; room reserved but never written costs no memory, while a text
-    // that grows is copied each time.
-    std::size_t spanBytes = 0;
+    // No character takes more bytes in GBK than in UTF-8, and room reserved but never written
+    // costs no memory, while a text that grows is copied each time.
+    std::size_t utf8Bytes = 0;
     for (std::size_t pair = 0; pair < matches_->offsets.size(); pair += 2) {
         const bool wholeMatch = (pair / 2) % (matches_->groupCount + 1) == 0;
         if (!wholeMatch && matches_->offsets[pair] != kUnset &&
             matches_->offsets[pair + 1] > matches_->offsets[pair]) {
-            spanBytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
+            utf8Bytes += matches_->offsets[pair + 1] - matches_->offsets[pair];
         }
     }
-    kept.text.reserve(spanBytes);
+    kept.text.reserve(utf8Bytes);
+    bool whole = true;
     for (std::size_t match = 1; match <= kept.matchCount; ++match) {
+        if (pause && match % kMatchesBetweenPauses == 0 && !pause()) {
+            whole = false;
+            break;
+        }
         for (std::size_t group = 1; group <= matches_->groupCount; ++group) {
             kept.text +=
                 SpanText(static_cast<std::int32_t>(match), static_cast<std::int32_t>(group));
@@ -646,16 +689,14 @@ void RegexMatcher::KeepOnlyGroupTexts() {
     // Released, not only emptied.
     subject_ = Subject{};
     std::vector<std::size_t>().swap(matches_->offsets);
+    return whole;
 }
 
 std::string RegexMatcher::Replace(std::string_view replacement) const {
     if (!matches_ || groups_) {
         return {};
     }
-    // After a byte search every piece goes through UTF-8 on its own: each starts and ends at a
-    // character of the whole text, so the pieces together read as the whole text would.
-    const std::string replacementText =
-        searchedBytes_ ? GbkThroughUtf8(replacement) : GbkToUtf8(replacement);
+    const std::string replacementText = GbkToUtf8(replacement);
     std::string out;
     std::size_t copied = 0;
     for (std::size_t match = 1; match <= StoredMatchCount(); ++match) {
@@ -665,7 +706,7 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
         copied = whole.end;
     }
     out.append(TextOf(copied, SubjectText().size()));
-    return searchedBytes_ ? out : Utf8ToGbk(out);
+    return Utf8ToGbk(out);
 }
 
 void RegexMatcher::AppendReplacement(std::string_view replacement, std::size_t match,

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-private-dev qt6-webengine-dev
-    libcurl4-openssl-dev libssl-dev libpcre2-dev
+    libcurl4-openssl-dev libcurl4-doc libssl-dev libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils imagemagick libx11-dev
+    qt6-wayland sway grim wl-clipboard libwayland-dev libxkbcommon-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk
     python3 openssl python3-libtorrent libglib2.0-dev

@@ -1,6 +1,7 @@
 #include "ui/detail/effects.h"
 
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -26,6 +27,16 @@ int DriftOf(WindowEffect effect, Phase phase) {
         default:
             return 0;
     }
+}
+
+// Whether the window system shows a window's opacity and lets the program move its window, as
+// X11 does (the fade shows where a compositing manager runs). A Wayland compositor plays effects
+// of its own and places the windows itself, and there, as on the offscreen platform, Qt warns
+// at every change of the opacity: the effects are left out.
+bool PlatformShowsEffects() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("windows") ||
+           platform == QLatin1String("cocoa");
 }
 
 QParallelAnimationGroup* MakeEffect(QWidget* window, WindowEffect effect, int ms, Phase phase) {
@@ -54,6 +65,10 @@ QParallelAnimationGroup* MakeEffect(QWidget* window, WindowEffect effect, int ms
 
 void PlayOpenEffect(QWidget* window, WindowEffect effect, int ms) {
     FinishOpenEffect(window);
+    if (!PlatformShowsEffects()) {
+        window->show();
+        return;
+    }
     if (effect == WindowEffect::None || ms <= 0) {
         window->setWindowOpacity(1.0);
         window->show();
@@ -68,7 +83,8 @@ void PlayOpenEffect(QWidget* window, WindowEffect effect, int ms) {
 
 void PlayCloseEffect(QWidget* window, WindowEffect effect, int ms, std::function<void()> done) {
     FinishOpenEffect(window);
-    if (effect == WindowEffect::None || ms <= 0 || !window->isVisible()) {
+    if (effect == WindowEffect::None || ms <= 0 || !window->isVisible() ||
+        !PlatformShowsEffects()) {
         done();
         return;
     }

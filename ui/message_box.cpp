@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -251,6 +252,26 @@ void WatchTheEnd(MessageBoxWindow* box, const std::shared_ptr<BoxRun>& run) {
     QObject::connect(box, &QObject::destroyed, box, finish);
 }
 
+// A press on a window the box blocks may give that window the focus and raise it over the box:
+// a Wayland compositor does so, and the box would be hidden behind a window that takes no input.
+// The box that was opened last comes back to the front with the focus, as a dialog over its
+// owner stays; where the window manager keeps the box on top, the focus never leaves it.
+void KeepInFront(MessageBoxWindow* box) {
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, [box](QWindow* focused) {
+        if (focused == nullptr || focused == box->windowHandle() ||
+            ActiveToolkitMessageBox() != box) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                box->raise();
+                box->activateWindow();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void Open(MessageBoxWindow* box, const MessageBoxOptions& options,
           const std::vector<QPushButton*>& buttons) {
     box->move(BoxPosition(options, box->size()));
@@ -277,6 +298,7 @@ std::int32_t ShowToolkitMessageBox(const MessageBoxOptions& options) {
     AddText(box, options, static_cast<int>(specs.size()));
     const std::vector<QPushButton*> buttons = AddButtons(box, specs, run);
     WatchTheEnd(box, run);
+    KeepInFront(box);
     Open(box, options, buttons);
     if (!run->gone) {
         const detail::ModalLoopScope modal;

@@ -13,6 +13,7 @@
 #include "ui/detail/fonts.h"
 #include "ui/detail/gbk_text.h"
 #include "ui/detail/toolkit_state.h"
+#include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
 namespace varnel::ui {
@@ -33,8 +34,8 @@ QLabel {
 
 class PointerNote : public QLabel {
   public:
-    explicit PointerNote(QWidget* root)
-        : QLabel(root, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    explicit PointerNote(QWidget* window)
+        : QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
         setObjectName(QStringLiteral("varnelPointerNote"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFont(detail::ToolkitFont({}));
@@ -76,25 +77,37 @@ class PointerNote : public QLabel {
     QTimer hideTimer_;
 };
 
-PointerNote* Note() {
+QPointer<PointerNote>& TheNote() {
     static QPointer<PointerNote> note;
-    QWidget* root = detail::ToolkitRoot();
-    if (note == nullptr && root != nullptr) {
-        note = new PointerNote(root);
+    return note;
+}
+
+// The one note, over the window it belongs to: the window system shows it there (on Wayland a
+// note without its window is a window of its own). It goes with that window.
+PointerNote* NoteOver(QWidget* window) {
+    QPointer<PointerNote>& note = TheNote();
+    if (window == nullptr) {
+        window = detail::ToolkitRoot();
+    }
+    if (note == nullptr && window != nullptr) {
+        note = new PointerNote(window);
+    } else if (note != nullptr && window != nullptr && note->parentWidget() != window) {
+        note->hide();
+        note->setParent(window, note->windowFlags());
     }
     return note;
 }
 
 }  // namespace
 
-void ShowPointerNote(const std::string& text) {
-    if (PointerNote* note = Note()) {
+void ShowPointerNote(WindowHandle window, const std::string& text) {
+    if (PointerNote* note = NoteOver(WindowWidget(window))) {
         note->showNote(detail::FromGbk(text));
     }
 }
 
 std::string GetPointerNoteText() {
-    const PointerNote* note = Note();
+    const PointerNote* note = TheNote();
     return note != nullptr && note->isVisible() ? detail::ToGbk(note->text()) : std::string();
 }
 

@@ -50,6 +50,29 @@ QMenu* NewMenu() {
     return menu;
 }
 
+// While it is shown, the menu is a popup of the window it opens over: the window system places
+// it there (on Wayland a popup without its window is a window of its own). In between it belongs
+// to the toolkit, so that it outlives the window.
+class OwnedBy {
+  public:
+    OwnedBy(QMenu* menu, QWidget* owner) : menu_(menu) {
+        if (owner != nullptr) {
+            menu->setParent(owner, menu->windowFlags());
+        }
+    }
+    ~OwnedBy() {
+        QWidget* root = detail::ToolkitRoot();
+        if (menu_ != nullptr && root != nullptr && menu_->parentWidget() != root) {
+            menu_->setParent(root, menu_->windowFlags());
+        }
+    }
+    OwnedBy(const OwnedBy&) = delete;
+    OwnedBy& operator=(const OwnedBy&) = delete;
+
+  private:
+    QPointer<QMenu> menu_;
+};
+
 QPoint MenuPosition(WindowHandle owner, std::optional<int> x, std::optional<int> y) {
     if (!x || !y) {
         return QCursor::pos();
@@ -103,6 +126,7 @@ void ShowPopupMenu(PopupMenu menu, WindowHandle owner, std::optional<int> x, std
     }
     QAction* chosen = nullptr;
     {
+        const OwnedBy showing(widget, WindowWidget(owner));
         const detail::ModalLoopScope modal;
         chosen = widget->exec(MenuPosition(owner, x, y));
     }

@@ -159,6 +159,16 @@ std::string GetWindowTitle(WindowHandle window) {
     return host != nullptr ? detail::ToGbk(host->windowTitle()) : std::string();
 }
 
+ScreenArea GetWorkArea() {
+    const QScreen* screen =
+        QCoreApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    if (screen == nullptr) {
+        return {};
+    }
+    const QRect area = screen->availableGeometry();
+    return ScreenArea{area.x(), area.y(), area.width(), area.height()};
+}
+
 void BringWindowToFront(WindowHandle window) {
     if (detail::HostWindow* host = detail::FindHostWindow(window)) {
         if (host->isMinimized()) {
@@ -195,7 +205,7 @@ bool SetClipboardPlainText(const std::string& text) {
 
 BusyCursor::BusyCursor() {
     if (QCoreApplication::instance() != nullptr) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
     }
 }
 

@@ -61,6 +61,9 @@ inline constexpr int kReturnEvent = 10245;  // Enter pressed in an edit box
 // right press on it would (GetListMenuPoint says where a menu for it opens).
 inline constexpr int kListMenuKeyEvent = 10246;
 inline constexpr int kListCopyKeyEvent = 10247;  // Ctrl+C (the desktop's copy key) in a list view
+// A double click of the left button on a row of a list view, or Enter on its current row, which
+// Enter first selects as the Menu key does.
+inline constexpr int kListOpenEvent = 10248;
 
 inline constexpr int kGridRows = 1;
 inline constexpr int kGridColumns = 2;
@@ -104,6 +107,19 @@ void SetWindowMessageHandler(WindowHandle window, MessageHandler handler);
 void RequestWindowClose(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 std::string GetWindowTitle(WindowHandle window);
+// An area of the screen, in the windows' pixels (at a scale factor of 2 a pixel is two of the
+// screen's).
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
+};
+// The desktop's work area: the primary screen less the panels and docks that the window system
+// keeps out of it; empty when there is no screen.
+ScreenArea GetWorkArea();
+
 // Raises the window above the others and gives it the focus.
 void BringWindowToFront(WindowHandle window);
 bool IsWindowAlive(WindowHandle window);
@@ -198,9 +214,12 @@ WindowPoint GetListMenuPoint(ListView list);
 // A column sorts by its text as a person reads it (Unicode collation, numbers in the text by
 // their value, case ignored), or by the key set for it: a number for each cell, none for a cell
 // that does not read as one. Cells without a key, and empty cells of a text column, sort after
-// the others in either order; equal cells keep the order in which they were added.
+// the others in either order: in the order they were added, or by their text as a text column's
+// cells sort (empty ones last); equal cells keep the order in which they were added.
 using ListSortKey = std::function<std::optional<double>(const std::string& cell)>;
-void SetListColumnSortKey(ListView list, int column, ListSortKey key);
+enum class KeylessCells { AsAdded, ByText };
+void SetListColumnSortKey(ListView list, int column, ListSortKey key,
+                          KeylessCells keyless = KeylessCells::AsAdded);
 
 // How the list's empty text looks.
 enum class EmptyListLook : int {
@@ -274,14 +293,15 @@ bool SetClipboardPlainText(const std::string& text);
 // application is registered for the scheme or it could not be started.
 bool OpenWithSchemeHandler(const std::string& scheme, const std::vector<std::string>& uris);
 
-// A short note beside the mouse pointer, which goes by itself after two seconds and takes no
-// focus: what a command did ("已复制 3 个下载地址"). A new note replaces the one shown; an empty
-// text takes it away.
-void ShowPointerNote(const std::string& text);
+// A short note beside the mouse pointer over the window, which goes by itself after two seconds
+// (or with the window) and takes no focus: what a command given in the window did ("已复制 3
+// 个下载地址"). A new note replaces the one shown; an empty text takes it away.
+void ShowPointerNote(WindowHandle window, const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();
 
-// Shows the busy cursor over the program's windows for its lifetime.
+// Shows the busy cursor over the program's windows for its lifetime: the pointer with a busy
+// sign, the windows taking input all the same.
 class BusyCursor {
   public:
     BusyCursor();

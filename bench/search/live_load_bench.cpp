@@ -5,7 +5,12 @@
 //   - the process's CPU time during that wait, against the wait;
 //   - a fast page of 20 hits: the whole live load against the blocking load it replaces (the
 //     same steps, the page fetched with the blocking waiter), alternating;
-//   - Esc during a load from a site that never answers, to LoadResultPage's return.
+//   - Esc during a load from a site that never answers, to LoadResultPage's return;
+//   - the longest gap between two turns of the event loop while a page of 64 MiB is matched as a
+//     load matches it (on the load's live wait, with its pause): the large page of 130,218 hits
+//     and 64 MiB of the worst stretch for the pattern, beside the same timer's longest gap over
+//     an idle event loop for a second; and, for information, the longest gap and the time of a
+//     whole load of the large page from a loopback site, click to filled list.
 
 #include <sys/resource.h>
 
@@ -19,16 +24,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "bench/search/hit_pages.h"
 #include "bench/toolkit_main.h"
+#include "search/live_waiter.h"
+#include "search/page/result_page.h"
 #include "search/page/search_address.h"
 #include "search/result_list.h"
 #include "search/search_state.h"
+#include "tests/support/hostile_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/search_window.h"
 #include "text/url_codec.h"
+#include "ui/live_wait.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
 
@@ -204,6 +214,104 @@ void BM_EscToLoadEnded_NeverAnsweringSite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EscToLoadEnded_NeverAnsweringSite)->Apply(Once);
+
+// The longest time the event loop was kept from turning while `work` ran, read off a timer due
+// every millisecond, give or take that millisecond; and how long the work took.
+struct LoopGaps {
+    Clock::duration longest{};
+    Clock::duration took{};
+};
+
+LoopGaps LongestGapDuring(const std::function<void()>& work) {
+    LoopGaps gaps;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    Clock::time_point last = Clock::now();
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        gaps.longest = std::max(gaps.longest, now - last);
+        last = now;
+    });
+    probe.start();
+    Settle();
+    const Clock::time_point started = Clock::now();
+    last = started;
+    work();
+    const Clock::time_point ended = Clock::now();
+    gaps.longest = std::max(gaps.longest, ended - last);
+    gaps.took = ended - started;
+    probe.stop();
+    return gaps;
+}
+
+// The event loop left to itself for `span`: the timer's own gaps, the reference.
+LoopGaps LongestGapIdle(Clock::duration span) {
+    return LongestGapDuring([span] {
+        const Clock::time_point end = Clock::now() + span;
+        while (Clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    });
+}
+
+// Arg 0: the large page of 130,218 hits (62 MiB); arg 1: 64 MiB of bare paragraph openings,
+// matched until the page's bound. Decoded beforehand, as the load holds it when matching begins.
+std::string PageOf64MiB(std::int64_t which) {
+    const std::string html = which == 0
+                                 ? LargePageHtml()
+                                 : PageAroundStretch(BareOpenings((64u << 20) - (16u << 10))).html;
+    return UrlDecode(html, {.fromUtf8 = true});
+}
+
+void BM_LongestEventLoopGap_Matching64MiB(benchmark::State& state) {
+    const std::string pageText = PageOf64MiB(state.range(0));
+    // A shown window, which the loop's turns paint.
+    [[maybe_unused]] const SearchControls window = ShownSearchWindow();
+    RegexMatcher matcher;
+    for (auto _ : state) {
+        std::int32_t found = 0;
+        const LoopGaps matching = LongestGapDuring([&] {
+            ui::LiveWait wait;
+            found = FindResults(matcher, pageText, MatchingPause(wait));
+        });
+        const LoopGaps idle = LongestGapIdle(std::chrono::seconds(1));
+        if (state.range(0) == 0 && found != kLargePageHits) {
+            state.SkipWithError("the large page was not matched whole");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(matching.took).count());
+        state.counters["longest_gap_ms"] = Milliseconds(matching.longest);
+        state.counters["idle_longest_gap_ms"] = Milliseconds(idle.longest);
+        state.counters["matching_ms"] = Milliseconds(matching.took);
+        state.counters["hits"] = found;
+        state.counters["page_bytes"] = static_cast<double>(pageText.size());
+    }
+}
+BENCHMARK(BM_LongestEventLoopGap_Matching64MiB)->Arg(0)->Arg(1)->Apply(Once);
+
+void BM_LongestEventLoopGap_WholeLoadOfTheLargePage(benchmark::State& state) {
+    const std::string page = LargePageHtml();
+    LoopbackServer server([&page](const std::string&) {
+        return LoopbackServer::Reply(200, "OK", "Content-Type: text/html\r\n", page);
+    });
+    const SearchControls controls = ShownSearchWindow();
+    SearchState search;
+    search.siteAddress = server.Address("");
+    for (auto _ : state) {
+        const LoopGaps gaps = LongestGapDuring([&] { StartSearch(search, controls); });
+        const int rows = ui::GetListRowCount(controls.resultList);
+        if (rows != kLargePageHits) {
+            state.SkipWithError("the large page was not listed whole");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(gaps.took).count());
+        state.counters["longest_gap_ms"] = Milliseconds(gaps.longest);
+        state.counters["load_ms"] = Milliseconds(gaps.took);
+        state.counters["rows"] = rows;
+    }
+}
+BENCHMARK(BM_LongestEventLoopGap_WholeLoadOfTheLargePage)->Apply(Once);
 
 }  // namespace
 }  // namespace varnel::test

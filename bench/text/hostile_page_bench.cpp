@@ -1,7 +1,8 @@
-// The matcher over the worst page of the hostile-page tests: the result pattern keeps every hit
+// The matcher over the hard pages of the hostile-page tests: the result pattern keeps every hit
 // before and after a megabyte of bare paragraph openings, each of which starts an attempt that
-// runs to the step limit. Beside it, in the same run, a bare PCRE2 loop that gets the same
-// matches, and the bound on a page of 64 MiB of that stretch.
+// runs to the step limit, beside a bare PCRE2 loop in the same run that gets the same matches;
+// the bound on a page of 64 MiB of that stretch; and the large page of 130,218 real hits, many
+// of them costly and one past the first step limit, listed whole within the page's bound.
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,51 @@ void WorstStretchOf64MiB(benchmark::State& state) {
     state.counters["hits_kept"] = matcher.MatchCount();
 }
 BENCHMARK(WorstStretchOf64MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The large page of the hostile-page tests, decoded as the search holds it: the matcher's whole
+// time (its conversion included) with the program's limits, and every hit found within them.
+// Beside it, for scale, a bare PCRE2 loop of the first step limit over the page in UTF-8, which
+// gives up the hit that needs a retry.
+void LargePageOf130218HitsWithinThePageBound(benchmark::State& state) {
+    const std::string pageText = UrlDecode(LargePageHtml(), {.fromUtf8 = true});
+    const std::string units = GbkToUtf8(pageText);
+    BarePcre2 bare(GbkToUtf8(ResultPattern()));
+    RegexMatcher matcher;
+    Clock::duration matcherTime{};
+    Clock::duration bareTime{};
+    for (auto _ : state) {
+        const auto bareStarted = Clock::now();
+        const int bareMatches = bare.CountMatches(units);
+        bareTime += Clock::now() - bareStarted;
+        const auto started = Clock::now();
+        const std::int32_t found = FindResults(matcher, pageText);
+        const Clock::duration took = Clock::now() - started;
+        matcherTime += took;
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        if (found != kLargePageHits || bareMatches != kLargePageHits - 1) {
+            state.SkipWithError("the large page was not listed whole");
+            return;
+        }
+    }
+    for (const int index : {0, 20'000, 66'000, kLargePageHits - 1}) {
+        if (ResultRowOf(matcher, index + 1) != RowOf(LargePageHit(index))) {
+            state.SkipWithError("a hit of the large page came out wrong");
+            return;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["hits"] = kLargePageHits;
+    state.counters["page_bytes"] = static_cast<double>(pageText.size());
+    state.counters["matcher_ms"] = Milliseconds(matcherTime) / n;
+    state.counters["bare_pcre2_ms"] = Milliseconds(bareTime) / n;
+    state.counters["page_bound_ms"] = static_cast<double>(RegexLimits{}.totalTime.count());
+    state.counters["ratio_to_bound"] =
+        Milliseconds(matcherTime) / n / static_cast<double>(RegexLimits{}.totalTime.count());
+}
+BENCHMARK(LargePageOf130218HitsWithinThePageBound)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnel::test

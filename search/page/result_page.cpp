@@ -43,8 +43,9 @@ const std::string& ResultPattern() {
     return pattern;
 }
 
-std::int32_t FindResults(RegexMatcher& matcher, const std::string& pageText) {
-    matcher.Create(ResultPattern(), pageText);
+std::int32_t FindResults(RegexMatcher& matcher, const std::string& pageText,
+                         const RegexPause& pause) {
+    matcher.Create(ResultPattern(), pageText, {}, pause);
     return matcher.MatchCount();
 }
 

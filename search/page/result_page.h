@@ -32,8 +32,10 @@ inline constexpr int kResultColumns = 7;
 const std::string& ResultPattern();
 
 // Runs ResultPattern over `pageText` with the matcher's default options (case ignored,
-// multi-line, global) and returns the number of hits found.
-std::int32_t FindResults(RegexMatcher& matcher, const std::string& pageText);
+// multi-line, global), taking `pause` on the way (RegexMatcher::Create), and returns the number
+// of hits found.
+std::int32_t FindResults(RegexMatcher& matcher, const std::string& pageText,
+                         const RegexPause& pause = {});
 
 // Hit `match` (from 1) of the matcher's last FindResults; empty cells for a match out of range.
 ResultRow ResultRowOf(const RegexMatcher& matcher, std::int32_t match);

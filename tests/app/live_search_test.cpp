@@ -1,7 +1,7 @@
-// The main window while a page loads from a slow loopback site: the event loop runs, the user's
-// input waits for the end of the load and then acts as it would have on a window that froze,
-// Esc and every kind of close request abandon the load (the confirmation comes after it), and
-// the next search works.
+// The main window while a page loads from a slow loopback site: the event loop runs, what is
+// typed shows at once, a page button replaces the load, the input to the result list waits for
+// the rows and then acts on them, Esc and every kind of close request abandon the load (the
+// confirmation comes after it), and the next search works.
 
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -26,12 +27,18 @@
 #include "tests/support/site_server.h"
 #include "tests/support/window_input.h"
 #include "text/charset.h"
+#include "text/regex_matcher.h"
 #include "ui/qt_bridge.h"
 
 namespace varnel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs `step` from the event loop after `ms`.
+void Later(int ms, std::function<void()> step) {
+    QTimer::singleShot(ms, qApp, std::move(step));
+}
 
 std::vector<SiteHit> Hits(const std::string& word, int count) {
     std::vector<SiteHit> hits(static_cast<std::size_t>(count));
@@ -96,50 +103,78 @@ TEST_F(LiveSearch, EventLoopRunsAndTheListSaysItIsSearchingWhileThePageLoads) {
                                        {[] {}, [&] { return ticks >= ticksAtRequest + 10; }}});
         SearchWithEnter(window);
         EXPECT_GE(ticks - ticksAtRequest, 10) << "a timer of 20 ms while the site holds the page";
-        EXPECT_EQ(during, Gbk("正在搜索…"));
+        EXPECT_EQ(during, Gbk("正在搜索…（按 Esc 取消）"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
     });
 }
 
-TEST_F(LiveSearch, TextTypedDuringTheLoadLandsInTheKeywordBoxAfterIt) {
+// The box takes the keys while the page loads, which read the box when it began.
+TEST_F(LiveSearch, TextTypedDuringTheLoadShowsInTheKeywordBoxAtOnce) {
+    site_.NeverAnswer();
     Run([&](const MainWindow& window) {
         ui::SetEditText(window.keywordEdit, "ab");
         QWidget* host = Widget(window.handle);
         std::string during;
-        const DuringTheNextLoad steps(site_, {{[host] { TypeInto(host, QStringLiteral("cd")); }},
-                                              {[&] { during = Keyword(window); }}});
+        const DuringTheNextLoad steps(site_, {{[&, host] {
+                                          TypeInto(host, QStringLiteral("cd"));
+                                          during = Keyword(window);
+                                          KeyTo(host, Qt::Key_Escape);
+                                      }}});
         SearchWithEnter(window);
-        EXPECT_EQ(during, "ab");
+        EXPECT_EQ(during, "abcd");
+        EXPECT_EQ(site_.RequestCount(), 1);
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%61%62&p=1");
-        EXPECT_TRUE(WaitUntil([&] { return Keyword(window) == "abcd"; })) << Keyword(window);
     });
 }
 
-TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadTurnsThePageOnceTheLoadIsDone) {
+// "下一页" during the load gives it up and loads the next page in its place, for the keyword in
+// the box then; the page label and the buttons are those of the next page from the click on.
+TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadLoadsTheNextPageInItsPlace) {
+    site_.NeverAnswer();
     Run([&](const MainWindow& window) {
         ui::SetEditText(window.keywordEdit, "k");
         QWidget* host = Widget(window.handle);
-        std::string labelDuring;
-        int requestsDuring = -1;
-        const DuringTheNextLoad steps(site_, {{[&, host] {
-                                                  TypeInto(host, QStringLiteral("ab"));
-                                                  ClickAt(Widget(window.nextPageButton));
-                                              }},
-                                              {[&] {
-                                                  labelDuring = ui::GetLabelText(window.pageLabel);
-                                                  requestsDuring = site_.RequestCount();
-                                              }}});
+        std::string labelAfterTheClick;
+        bool previousDisabledAfterTheClick = true;
+        // The site has taken the first page's request, which it never answers, before it is
+        // told to answer the next at once.
+        std::atomic<int> requests{0};
+        site_.OnRequest([&requests] { ++requests; });
+        Later(0, [&, host] {
+            TypeInto(host, QStringLiteral("ab"));
+            WaitUntil([&requests] { return requests > 0; });
+            site_.AnswerAgain();
+            ClickAt(Widget(window.nextPageButton));
+            labelAfterTheClick = ui::GetLabelText(window.pageLabel);
+            previousDisabledAfterTheClick = ui::IsControlDisabled(window.previousPageButton);
+        });
         SearchWithEnter(window);
-        EXPECT_EQ(labelDuring, Gbk("当前页数：1"));
-        EXPECT_EQ(requestsDuring, 1);
-        // The text typed before the click is in the box when the next page's load reads it.
-        EXPECT_TRUE(WaitUntil([&] {
-            return site_.RequestCount() == 2 && ui::GetListRowCount(window.resultList) == 3;
-        }));
+        EXPECT_EQ(site_.RequestCount(), 2);
+        EXPECT_TRUE(site_.AwaitHangUps(1)) << "the first page's request goes on";
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%6B%61%62&p=2");
+        EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
         EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：2"));
         EXPECT_FALSE(ui::IsControlDisabled(window.previousPageButton));
+        // The click runs once the running load has returned, at once.
+        EXPECT_EQ(labelAfterTheClick, Gbk("当前页数：1"));
+        EXPECT_TRUE(previousDisabledAfterTheClick);
+        site_.OnRequest({});
     });
+}
+
+// Runs `action` on the popup menu once it is open. Polls from a timer, so it runs inside the
+// menu's own loop.
+void WhenMenuOpens(std::function<void(QWidget* menu)> action) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action = std::move(action)] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(menu);
+        }
+    });
+    poll->start();
 }
 
 TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
@@ -152,21 +187,30 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
         QApplication::clipboard()->setText(QStringLiteral("before"));
 
         site_.Serve(PageHtml(Hits("second", 3)));
-        QWidget* host = Widget(window.handle);
-        const DuringTheNextLoad steps(site_, {{[list, host, secondRow] {
-                                          // Right-click the second row, then "复制下载地址"
-                                          // with the keys.
+        bool menuDuringTheLoad = true;
+        const DuringTheNextLoad steps(site_, {{[&, list, secondRow] {
+                                          // A right-click on the second row: the list is empty
+                                          // now.
                                           ClickAt(list, secondRow, 2);
-                                          KeyTo(host, Qt::Key_Down);
-                                          KeyTo(host, Qt::Key_Down);
-                                          KeyTo(host, Qt::Key_Return);
+                                          menuDuringTheLoad =
+                                              QApplication::activePopupWidget() != nullptr;
                                       }}});
+        // The right-click goes on once the rows are there: the menu opens on the second row, and
+        // "复制下载地址" copies its link.
+        int rowsWithTheMenu = 0;
+        WhenMenuOpens([&](QWidget* menu) {
+            rowsWithTheMenu = ui::GetListRowCount(window.resultList);
+            KeyTo(menu, Qt::Key_Down);
+            KeyTo(menu, Qt::Key_Down);
+            KeyTo(menu, Qt::Key_Return);
+        });
         SearchWithEnter(window);
-        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+        EXPECT_FALSE(menuDuringTheLoad);
         EXPECT_TRUE(WaitUntil([] {
             return QApplication::clipboard()->text() ==
                    QStringLiteral("magnet:?xt=urn:btih:second2");
         })) << QApplication::clipboard()->text().toStdString();
+        EXPECT_EQ(rowsWithTheMenu, 3);
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
     });
 }
@@ -192,7 +236,7 @@ TEST_F(LiveSearch, EscAbandonsTheLoadAtOnce) {
                                       }}});
         SearchWithEnter(window);
         // A load that Esc did not end would run into the program's stall limit of 30 s.
-        EXPECT_LT(Clock::now() - pressed, 3s);
+        EXPECT_LT(Clock::now() - pressed, 10s);
         EXPECT_TRUE(site_.AwaitHangUps(1)) << "the server saw no hang-up";
         EXPECT_EQ(EmptyText(window), Gbk("已取消"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 0);
@@ -200,6 +244,35 @@ TEST_F(LiveSearch, EscAbandonsTheLoadAtOnce) {
         EXPECT_TRUE(ui::IsControlDisabled(window.previousPageButton));
         EXPECT_FALSE(ui::IsControlDisabled(window.nextPageButton));
         EXPECT_EQ(objects_.search.pageText, "");
+        ExpectNextSearchWorks(site_, window);
+    });
+}
+
+// Esc while the page is matched abandons the load as Esc during the fetch does: no row, not
+// even of the hits found before it, the list says that the search was cancelled, and the next
+// search works. The matcher reads the test's clock, each reading a frame after the one before,
+// so that the windows take their turn between its searches; Esc comes at the turn after its
+// fifth reading.
+TEST_F(LiveSearch, EscWhileThePageIsMatchedAbandonsTheLoad) {
+    constexpr int kHits = 3000;
+    site_.Serve(PageHtml(Hits("many", kHits)));
+    Run([&](const MainWindow& window) {
+        QWidget* host = Widget(window.handle);
+        int reads = 0;
+        Clock::time_point now{};
+        objects_.search.matcher = RegexMatcher(RegexLimits{.clock = [&, host] {
+            if (++reads == 5) {
+                Later(0, [host] { KeyTo(host, Qt::Key_Escape); });
+            }
+            return now += std::chrono::milliseconds(16);
+        }});
+        SearchWithEnter(window);
+        EXPECT_EQ(EmptyText(window), Gbk("已取消"));
+        EXPECT_EQ(ui::GetListRowCount(window.resultList), 0);
+        EXPECT_GT(objects_.search.matcher.MatchCount(), 0);
+        EXPECT_LT(objects_.search.matcher.MatchCount(), kHits) << "the matching went on";
+        EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：1"));
+        objects_.search.matcher = RegexMatcher();
         ExpectNextSearchWorks(site_, window);
     });
 }

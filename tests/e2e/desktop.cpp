@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+// Last: Xlib defines macros (None, Status, ...) that clash with names in other headers.
+#include <X11/Xlib.h>
 
 namespace varnel::test {
 namespace {
@@ -32,7 +36,29 @@ std::optional<int> DecodeStatus(int status) {
     return -1;
 }
 
-[[noreturn]] void ExecInDirectory(const std::vector<std::string>& command,
+// The test's environment with the changes made, as NAME=VALUE entries.
+std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('='));
+        const bool changed =
+            std::any_of(changes.begin(), changes.end(),
+                        [&name](const auto& change) { return change.first == name; });
+        if (!changed) {
+            entries.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            entries.push_back(name + "=" + *value);
+        }
+    }
+    return entries;
+}
+
+// Runs in the child between fork and exec: everything it needs was made before the fork.
+[[noreturn]] void ExecInDirectory(const std::vector<char*>& argv, const std::vector<char*>& envp,
                                   const std::string& workingDirectory,
                                   const std::string& outputFile) {
     if (chdir(workingDirectory.c_str()) != 0) {
@@ -44,12 +70,7 @@ std::optional<int> DecodeStatus(int status) {
         dup2(output, STDERR_FILENO);
         close(output);
     }
-    std::vector<char*> argv;
-    for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
@@ -63,6 +84,47 @@ std::string SearchCommand(pid_t pid, const std::string& title) {
     return "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name " +
            Quoted(title) + " 2>/dev/null | head -n 1";
 }
+
+// What xprop says of the window's opacity property: "_NET_WM_WINDOW_OPACITY(CARDINAL) =
+// 4294967295", "_NET_WM_WINDOW_OPACITY:  not found.", or nothing when the window is gone.
+std::string OpacityProperty(const std::string& window, const std::string& display) {
+    return Shell((display.empty() ? "" : "DISPLAY=" + display + " ") + "xprop -id " + window +
+                 " _NET_WM_WINDOW_OPACITY 2>/dev/null");
+}
+
+// The opacity that xprop's answer gives, from 0 to 1; nothing when it gives none.
+std::optional<double> OpacityIn(const std::string& property) {
+    const auto equals = property.find(" = ");
+    if (equals == std::string::npos) {
+        return std::nullopt;
+    }
+    return static_cast<double>(std::stoul(property.substr(equals + 3))) / 0xFFFFFFFFu;
+}
+
+// Ignores the errors of a connection of the test's own, such as a window destroyed meanwhile.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A connection of the test's own to the X display, with the errors ignored while it lives.
+class OwnConnection {
+  public:
+    OwnConnection() : display_(XOpenDisplay(nullptr)), previous_(XSetErrorHandler(IgnoreXError)) {}
+    ~OwnConnection() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+        XSetErrorHandler(previous_);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+
+    Display* get() const { return display_; }
+
+  private:
+    Display* display_;
+    XErrorHandler previous_;
+};
 
 }  // namespace
 
@@ -116,13 +178,25 @@ std::string Quoted(const std::string& text) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command,
-                           const std::string& workingDirectory, const std::string& outputFile) {
+                           const std::string& workingDirectory, const std::string& outputFile,
+                           const EnvironmentChanges& environment) {
+    const std::vector<std::string> entries = ChangedEnvironment(environment);
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : entries) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        ExecInDirectory(command, workingDirectory, outputFile);
+        ExecInDirectory(argv, envp, workingDirectory, outputFile);
     }
 }
 
@@ -161,26 +235,23 @@ void ChildProcess::Stop() {
 
 std::optional<std::string> FindWindow(pid_t pid, const std::string& title,
                                       std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        std::string window = Shell(SearchCommand(pid, title));
-        if (!window.empty()) {
-            return window;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+    std::string window;
+    WaitFor([&] { return !(window = Shell(SearchCommand(pid, title))).empty(); }, timeout);
+    return window.empty() ? std::nullopt : std::optional(window);
 }
 
 bool WaitForWindowGone(pid_t pid, const std::string& title, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (Shell(SearchCommand(pid, title)).empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return WaitFor([&] { return Shell(SearchCommand(pid, title)).empty(); }, timeout);
+}
+
+std::vector<std::string> VisibleWindows(pid_t pid) {
+    std::istringstream lines(Shell("xdotool search --all --onlyvisible --pid " +
+                                   std::to_string(pid) + " --name '' 2>/dev/null"));
+    std::vector<std::string> windows;
+    for (std::string line; std::getline(lines, line);) {
+        windows.push_back(line);
+    }
+    return windows;
 }
 
 Geometry WindowGeometry(const std::string& window) {
@@ -207,16 +278,61 @@ Geometry WindowGeometry(const std::string& window) {
     return geometry;
 }
 
+std::optional<double> WindowOpacity(const std::string& window, const std::string& display) {
+    return OpacityIn(OpacityProperty(window, display));
+}
+
+bool EffectOver(const std::string& window, const std::string& display) {
+    const std::string property = OpacityProperty(window, display);
+    return property.ends_with("not found.") || OpacityIn(property) == 1.0;
+}
+
+std::optional<Geometry> SizeAfterResizeRequest(const std::string& window, int width, int height,
+                                               std::chrono::milliseconds timeout) {
+    const OwnConnection connection;
+    Display* display = connection.get();
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<Window>(std::stoul(window));
+    // The window's changes of size reach this connection as events, each in turn.
+    XSelectInput(display, id, StructureNotifyMask);
+    XResizeWindow(display, id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(display);
+    bool tookTheAskedSize = false;
+    std::optional<Geometry> answer;
+    WaitFor(
+        [&] {
+            while (!answer && XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != ConfigureNotify || event.xconfigure.window != id) {
+                    continue;
+                }
+                const XConfigureEvent& change = event.xconfigure;
+                if (change.width == width && change.height == height) {
+                    tookTheAskedSize = true;
+                } else if (tookTheAskedSize) {
+                    answer = Geometry{change.x, change.y, change.width, change.height};
+                }
+            }
+            return answer.has_value();
+        },
+        timeout);
+    return answer;
+}
+
 void ClickInWindow(const std::string& window, int x, int y) {
     ClickInWindow(window, x, y, 1, {});
 }
 
 void ClickInWindow(const std::string& window, int x, int y, int button,
                    const std::string& heldKey) {
-    // No --sync: it waits for a motion, and there is none when the pointer is already there.
+    // No --sync: it waits for a motion, and there is none when the pointer is already there. The
+    // X server takes the move and the click in turn, so the click lands where the pointer went.
     const std::string click = "click " + std::to_string(button);
     Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-          std::to_string(y) + " sleep 0.1 " +
+          std::to_string(y) + " " +
           (heldKey.empty() ? click : "keydown " + heldKey + " " + click + " keyup " + heldKey));
 }
 
@@ -236,9 +352,11 @@ std::string ClipboardText() {
     return ShellBytes("timeout 5 xclip -selection clipboard -o 2>/dev/null");
 }
 
-void SetClipboardText(const std::string& text) {
-    Shell("printf %s " + Quoted(text) +
-          " | timeout 5 xclip -selection clipboard -i -loops 1 >/dev/null 2>&1 &");
+bool SetClipboardText(const std::string& text) {
+    // xclip takes the clipboard and answers for it from a process of its own, until another
+    // client takes it.
+    Shell("printf %s " + Quoted(text) + " | xclip -selection clipboard -i >/dev/null 2>&1");
+    return WaitFor([&] { return ClipboardText() == text; });
 }
 
 std::string CaptureArea(const std::string& window, const Geometry& area) {
@@ -249,6 +367,17 @@ std::string CaptureArea(const std::string& window, const Geometry& area) {
 std::string PictureArea(const std::string& file, const Geometry& area) {
     return ShellBytes("convert " + Quoted(file) + " -crop " + Crop(area) +
                       " +repage -depth 8 rgb:-");
+}
+
+int DifferingBytes(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return static_cast<int>(std::max(a.size(), b.size()));
+    }
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        count += a[i] != b[i];
+    }
+    return count;
 }
 
 std::vector<pid_t> Descendants(pid_t pid) {

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_fixture.h"
@@ -18,7 +17,6 @@
 namespace varnel::test {
 namespace {
 
-constexpr int kRowHeight = 20;
 const std::string kTracker = "udp://tracker.example:6969/announce";
 // The tracker as the page source writes it, percent-encoded like the rest of the link.
 const std::string kTrackerInPage = "udp%3A%2F%2Ftracker.example%3A6969%2Fannounce";
@@ -77,16 +75,9 @@ class ResultPageAndHandler : public ProgramOnTheDemoAddress {
 
     // Right-click on the row, then the menu's third item with the keys.
     void OpenInClient(int row) {
-        Shell("xdotool mousemove --window " + window_ + " " + std::to_string(kFirstRowX) + " " +
-              std::to_string(kFirstRowY + (row - 1) * kRowHeight) +
-              " sleep 0.1 click 3 sleep 0.4 key Down Down Down sleep 0.1 key Return");
-    }
-
-    void SearchAndWait() {
-        ClickInWindow(window_, kKeywordX, kKeywordY);
-        TypeText(window_, "links");
-        PressKeys(window_, "Return");
-        std::this_thread::sleep_for(1500ms);
+        const auto menu = OpenRowMenu(row);
+        ASSERT_TRUE(menu.has_value()) << "row " << row << ": no menu opened; " << ProgramState();
+        EXPECT_TRUE(ChooseFromMenu(*menu, "Down Down Down Return"));
     }
 
     DesktopMagnetHandler handler_{kHandler};
@@ -98,10 +89,10 @@ using NoHandlerForMagnetLinks = ResultPageAndHandler<MagnetHandler::None>;
 
 TEST_F(HandOffToTheClient, EachRowsLinkReachesTheHandlerAsTheClientShouldReadIt) {
     Start();
-    SearchAndWait();
+    ASSERT_TRUE(SearchFor("links")) << "no rows arrived";
     for (std::size_t i = 0; i < kLinks.size(); ++i) {
-        OpenInClient(static_cast<int>(i) + 1);
-        const auto received = handler_.AwaitStart(i + 1);
+        ASSERT_NO_FATAL_FAILURE(OpenInClient(static_cast<int>(i) + 1));
+        const auto received = handler_.AwaitStart(i + 1, kPatience);
         ASSERT_TRUE(received.has_value())
             << "row " << i + 1 << ": the handler was not started; " << ProgramState();
         ASSERT_EQ(received->size(), 1u);
@@ -113,16 +104,16 @@ TEST_F(HandOffToTheClient, EachRowsLinkReachesTheHandlerAsTheClientShouldReadIt)
 
 TEST_F(NoHandlerForMagnetLinks, ANoteNearThePointerSaysSo) {
     Start();
-    SearchAndWait();
-    OpenInClient(1);
-    const auto note = FindWindow(program_->pid(), "没有可以打开磁力链接的程序", 3s);
+    ASSERT_TRUE(SearchFor("links")) << "no rows arrived";
+    ASSERT_NO_FATAL_FAILURE(OpenInClient(1));
+    const auto note = FindWindow(program_->pid(), "没有可以打开磁力链接的程序");
     ASSERT_TRUE(note.has_value()) << "no note; " << ProgramState();
     const Geometry where = WindowGeometry(*note);
     const Geometry main = WindowGeometry(window_);
     // Below and right of the pointer, which stands over the first row.
     EXPECT_NEAR(where.x, main.x + kFirstRowX, 40);
     EXPECT_NEAR(where.y, main.y + kFirstRowY, 40);
-    EXPECT_TRUE(WaitForWindowGone(program_->pid(), "没有可以打开磁力链接的程序", 5s));
+    EXPECT_TRUE(WaitForWindowGone(program_->pid(), "没有可以打开磁力链接的程序"));
     CloseAndConfirm();
 }
 

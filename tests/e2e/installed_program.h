@@ -95,7 +95,7 @@ class InstalledProgram : public Program {
 
         StartProgram(InRoot(root, program).string(), workingDirectory.string());
         EXPECT_TRUE(program_->Running());
-        EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"))
+        EXPECT_TRUE(WaitForSkin(VARNEL_SOURCE_DIR "/res/0.png"))
             << "the main window does not show its skin";
         CloseAndConfirm();
     }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_fixture.h"
@@ -26,8 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the slow site keeps a search waiting: far longer than each test's steps.
-constexpr auto kSlowAnswer = 8s;
+// How far apart the slow site sends the bytes of a late page: a page of ten hits would take
+// minutes, longer than the program waits for a whole request, so the load lasts as long as the
+// test looks at it and ends only when the program gives it up.
+constexpr auto kTrickle = 100ms;
 
 // A player page that never stands still: its colour turns all the time.
 const std::string kMovingPlayerPage =
@@ -37,7 +38,7 @@ const std::string kMovingPlayerPage =
     "</script></body></html>";
 
 // The site on the program's port: the player page at once, the first `quickSearches` result
-// pages at once, every later search after kSlowAnswer, or never when `answers` is false.
+// pages at once, every later search a byte at a time, or never a byte when `answers` is false.
 class SlowSite {
   public:
     SlowSite(int quickSearches, bool answers)
@@ -54,10 +55,8 @@ class SlowSite {
                   if (!answers) {
                       return ServerReply{"", ServerReply::Then::Stall};
                   }
-                  ServerReply late{""};
-                  late.pieces = {LoopbackServer::Response(200, "OK", "", page)};
-                  late.piecePause =
-                      std::chrono::duration_cast<std::chrono::milliseconds>(kSlowAnswer);
+                  ServerReply late = LoopbackServer::Reply(200, "OK", "", page);
+                  late.trickle = kTrickle;
                   return late;
               },
               std::nullopt, ListenAddress{"127.0.0.1", kDemoPort}) {}
@@ -151,18 +150,13 @@ class LiveWindow : public ProgramOnTheDemoAddress {
 
     // A search for the keyword as the user starts it: typed into the box, then Enter.
     void Search(const std::string& keyword) {
-        ClickInWindow(window_, kKeywordX, kKeywordY);
-        TypeText(window_, keyword);
+        TypeKeyword(keyword);
         PressKeys(window_, "Return");
     }
 
-    // Waits until the site has been asked for `count` searches.
+    // Waits until the site has been asked for `count` searches: the load is under way.
     bool AwaitSearches(int count) {
-        const auto deadline = Clock::now() + 5s;
-        while (site_->Searches() < count && Clock::now() < deadline) {
-            std::this_thread::sleep_for(20ms);
-        }
-        return site_->Searches() >= count;
+        return WaitFor([&] { return site_->Searches() >= count; });
     }
 
     std::unique_ptr<SlowSite> site_;
@@ -177,28 +171,22 @@ TEST_F(LiveWindow, CoveredAndUncoveredDuringALoadItIsPaintedAgain) {
     Start();
     Search("Silver");
     ASSERT_TRUE(AwaitSearches(1));
-    const auto loadStarted = Clock::now();
-    std::this_thread::sleep_for(300ms);
 
     const Geometry main = WindowGeometry(window_);
     screen.Cover(main, kMagenta);
-    const auto coverDeadline = Clock::now() + 2s;
-    while (screen.CountColour(main, kMagenta) < main.width * main.height &&
-           Clock::now() < coverDeadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(screen.CountColour(main, kMagenta), main.width * main.height) << "not covered";
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WaitFor([&] {
+        return screen.CountColour(main, kMagenta) == main.width * main.height;
+    })) << "not covered";
 
     screen.Uncover();
     const auto uncovered = Clock::now();
-    int left = screen.CountColour(main, kMagenta);
-    while (left != 0 && Clock::now() - uncovered < 3s) {
-        left = screen.CountColour(main, kMagenta);
-    }
+    int left = -1;
+    // The load outlasts the wait: a window that paints only once the load has ended is never
+    // painted within it.
+    EXPECT_TRUE(WaitFor([&] { return (left = screen.CountColour(main, kMagenta)) == 0; }))
+        << left << " pixels of the cover still on the window";
     const auto repainted = Clock::now();
-    EXPECT_EQ(left, 0) << "pixels of the cover still on the window 3 s after it went";
-    EXPECT_LT(repainted - loadStarted, kSlowAnswer) << "painted only once the load had ended";
+    EXPECT_EQ(site_->Server().HangUps(), 0u) << "the load was given up to paint the window";
     RecordProperty(
         "repaint_after_uncover_ms",
         static_cast<int>(
@@ -212,16 +200,17 @@ TEST_F(LiveWindow, CanBeDraggedByItsSkinDuringALoad) {
     Start();
     Search("Silver");
     ASSERT_TRUE(AwaitSearches(1));
-    std::this_thread::sleep_for(300ms);
     const Geometry before = WindowGeometry(window_);
-    // The caption's title stands on the skin: a press there drags the window.
+    // The caption's title stands on the skin: a press there drags the window. The X server
+    // takes the pointer's steps in turn, and the program follows them in turn.
     Shell("xdotool mousemove --window " + window_ +
-          " 40 14 sleep 0.1 mousedown 1 sleep 0.1 mousemove_relative 30 20 sleep 0.1 "
-          "mousemove_relative 30 20 sleep 0.1 mouseup 1");
-    std::this_thread::sleep_for(200ms);
-    const Geometry after = WindowGeometry(window_);
-    EXPECT_EQ(after.x - before.x, 60);
-    EXPECT_EQ(after.y - before.y, 40);
+          " 40 14 mousedown 1 mousemove_relative 30 20 mousemove_relative 30 20 mouseup 1");
+    Geometry after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = WindowGeometry(window_);
+        return after.x - before.x == 60 && after.y - before.y == 40;
+    })) << "moved by "
+        << after.x - before.x << "," << after.y - before.y << ", not 60,40";
     EXPECT_EQ(site_->Server().HangUps(), 0u) << "the drag ended the load";
     CloseAndConfirm();
 }
@@ -231,33 +220,30 @@ TEST_F(LiveWindow, PlayerPageGoesOnDuringALoad) {
     ASSERT_TRUE(screen.Open());
     StartSite(1);
     Start();
-    Search("Silver");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(SearchFor("Silver")) << "no rows arrived";
     // Right-click the first row and choose "在线播放视频", the menu's first item.
-    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(kFirstRowX) + " " +
-          std::to_string(kFirstRowY) +
-          " sleep 0.1 click 3 sleep 0.4 key Down sleep 0.1 key Return");
-    const auto player = FindWindow(program_->pid(), kPlayerTitle, 30s);
+    const auto menu = OpenRowMenu(1);
+    ASSERT_TRUE(menu.has_value()) << "no menu opened; " << ProgramState();
+    EXPECT_TRUE(ChooseFromMenu(*menu, "Down Return"));
+    const auto player = WaitForPlayer();
     ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
     // An area inside the player's browser, on the screen.
     const Geometry frame = WindowGeometry(*player);
     const Geometry page{frame.x + 30, frame.y + 60, 120, 80};
     std::vector<unsigned long> first = screen.Pixels(page);
-    const auto deadline = Clock::now() + 30s;
-    while (screen.Pixels(page) == first && Clock::now() < deadline) {
-        std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_LT(Clock::now(), deadline) << "the player's page does not move before the load";
+    ASSERT_TRUE(WaitFor([&] { return screen.Pixels(page) != first; }))
+        << "the player's page does not move before the load";
 
     // The second search waits on the slow site while the player plays.
     ClickInWindow(window_, kKeywordX, kKeywordY);
     PressKeys(window_, "Return");
     ASSERT_TRUE(AwaitSearches(2));
-    std::this_thread::sleep_for(300ms);
     first = screen.Pixels(page);
-    std::this_thread::sleep_for(400ms);
-    EXPECT_NE(screen.Pixels(page), first) << "the player's page stood still";
-    EXPECT_LT(site_->Server().HangUps(), 1u);
+    // The load outlasts the wait: a page that stands still while the program loads never moves
+    // within it.
+    EXPECT_TRUE(WaitFor([&] { return screen.Pixels(page) != first; }))
+        << "the player's page stood still";
+    EXPECT_EQ(site_->Server().HangUps(), 0u) << "the load was given up";
     EXPECT_TRUE(program_->Running());
 }
 
@@ -266,9 +252,8 @@ TEST_F(LiveWindow, EscFreesTheProgramFromAServerThatNeverAnswers) {
     Start();
     Search("Silver");
     ASSERT_TRUE(AwaitSearches(1));
-    std::this_thread::sleep_for(500ms);
     PressKeys(window_, "Escape");
-    EXPECT_TRUE(site_->Server().AwaitHangUps(1, 2s)) << "the transfer did not stop";
+    EXPECT_TRUE(site_->Server().AwaitHangUps(1, kPatience)) << "the transfer did not stop";
     // Free again: the close question comes and is answered at once.
     CloseAndConfirm();
 }

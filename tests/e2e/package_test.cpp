@@ -180,6 +180,20 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryItsProgramLoadsWhenFirstNeeded)
         EXPECT_TRUE(depends.contains(owner)) << "the program loads " << library << " of " << owner
                                              << ", not in Depends: " << package_.Field("Depends");
     }
+    // The page request needs libcurl's newer options; the program refuses an older libcurl.
+    EXPECT_NE(package_.Field("Depends").find("libcurl4 (>= " VARNEL_LIBCURL_MINIMUM ")"),
+              std::string::npos)
+        << package_.Field("Depends");
+}
+
+// Qt runs the program on a Wayland session as a Wayland client only with its Wayland platform
+// plugin; without it through XWayland, saying it could not find the plugin.
+TEST_F(Package, RecommendsTheCjkFontsAndQtsWaylandPlugin) {
+    const std::set<std::string> recommends = DependedOn(package_.Field("Recommends"));
+    for (const char* package : {"fonts-noto-cjk", "qt6-wayland"}) {
+        EXPECT_TRUE(recommends.contains(package))
+            << package << " not in Recommends: " << package_.Field("Recommends");
+    }
 }
 
 TEST_F(Package, ChangelogAndMetainfoNameItsVersionLast) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include "program_fixture.h"
 
@@ -31,10 +30,8 @@ class NestedPlayer : public ProgramOnTheDemoAddress {
                                          VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py",
                                          "--port", std::to_string(kDemoPort)},
                 VARNEL_SOURCE_DIR);
-            for (int i = 0; i < 200 && !PortAnswers(kDemoPort); ++i) {
-                std::this_thread::sleep_for(50ms);
-            }
-            ASSERT_TRUE(PortAnswers(kDemoPort)) << "the demo site did not start";
+            ASSERT_TRUE(WaitFor([] { return PortAnswers(kDemoPort); }))
+                << "the demo site did not start";
         }
     }
 
@@ -43,48 +40,39 @@ class NestedPlayer : public ProgramOnTheDemoAddress {
 
 TEST_F(NestedPlayer, ClosingTheMainWindowFirstLeavesThePlayerRunningUntilItIsClosed) {
     Start();
-    ClickInWindow(window_, kKeywordX, kKeywordY);
-    TypeText(window_, "Silver");
-    PressKeys(window_, "Return");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(SearchFor("Silver")) << "no rows arrived";
 
     // Right-click the first row and choose "在线播放视频", the menu's first item.
-    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(kFirstRowX) + " " +
-          std::to_string(kFirstRowY) +
-          " sleep 0.1 click 3 sleep 0.4 key Down sleep 0.1 key Return");
-    const auto player = FindWindow(program_->pid(), kPlayerTitle, 30s);
-    ASSERT_TRUE(player.has_value()) << "the player did not open";
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(StartsWebEngine(program_->pid())) << "the player runs no web engine";
+    const auto menu = OpenRowMenu(1);
+    ASSERT_TRUE(menu.has_value()) << "no menu opened";
+    EXPECT_TRUE(ChooseFromMenu(*menu, "Down Return"));
+    const auto player = WaitForPlayer();
+    ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
+    EXPECT_TRUE(WaitFor([&] { return StartsWebEngine(program_->pid()); }))
+        << "the player runs no web engine";
 
-    // The player keeps its size, 560 × 466, against a resize request of another client. Its
-    // window is found anew: the web view's surface may have replaced the first one.
-    const auto shown = FindWindow(program_->pid(), kPlayerTitle, 5s);
-    ASSERT_TRUE(shown.has_value());
-    Shell("xdotool windowsize " + *shown + " 700 600");
-    std::this_thread::sleep_for(500ms);
-    const Geometry resized = WindowGeometry(*shown);
-    EXPECT_EQ(resized.width, 560);
-    EXPECT_EQ(resized.height, 466);
+    // The player keeps its size, 560 × 466, against a resize request of another client.
+    const auto resized = SizeAfterResizeRequest(*player, 700, 600);
+    ASSERT_TRUE(resized.has_value()) << "the player took no size of its own after 700 × 600";
+    EXPECT_EQ(resized->width, 560);
+    EXPECT_EQ(resized->height, 466);
 
     // Close the main window and confirm: the player stays, the program goes on.
-    ClickCloseButton();
-    const std::string mainBox = WaitForBox();
+    const std::string mainBox = AskToClose();
     ASSERT_FALSE(mainBox.empty());
     PressKeys(mainBox, "Return");
     EXPECT_TRUE(WaitForWindowGone(program_->pid(), kMainTitle));
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(program_->Running());
-    const auto stillPlaying = FindWindow(program_->pid(), kPlayerTitle, 1s);
+    const auto stillPlaying = FindWindow(program_->pid(), kPlayerTitle, 0ms);
     ASSERT_TRUE(stillPlaying.has_value()) << "the player went with the main window";
 
-    // Close the player and confirm: now the program ends, with exit code 0.
-    const Geometry geometry = WindowGeometry(*stillPlaying);
-    ClickInWindow(*stillPlaying, geometry.width - kCloseFromRight, kCloseFromTop);
+    // Close the player and confirm: now the program ends, with exit code 0. Had the program
+    // ended with the main window, the player's question would not come.
+    ClickCloseButtonOf(*stillPlaying);
     const std::string playerBox = WaitForBox();
     ASSERT_FALSE(playerBox.empty());
+    EXPECT_TRUE(program_->Running());
     PressKeys(playerBox, "Return");
-    const auto code = program_->WaitForExit(20s);
+    const auto code = program_->WaitForExit(kPatience);
     ASSERT_TRUE(code.has_value()) << "the program did not end with its last window";
     EXPECT_EQ(*code, 0);
 }

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "desktop.h"
@@ -35,6 +35,21 @@ constexpr int kKeywordY = 40 + 12;
 inline const Geometry kListArea{4, 70, 452, 204};
 constexpr int kFirstRowX = 60;
 constexpr int kFirstRowY = 70 + 37;
+// The list's rows are 20 px apart.
+constexpr int kRowPitch = 20;
+// The middle of the list's row (from 1).
+constexpr int RowY(int row) {
+    return kFirstRowY + (row - 1) * kRowPitch;
+}
+// The band of the list's first row. The empty list's message and spinner stand in the middle of
+// the list, below it: the band changes when rows arrive, not while the list says why it is empty.
+inline const Geometry kFirstRowBand{kListArea.x, kFirstRowY - 10, kListArea.width, 20};
+
+// Whether the first row's band, as it was before a search and as it is now, shows rows: a row of
+// text changes a good part of it, not a pixel or two of a focus frame.
+inline bool RowsArrived(const std::string& bandBefore, const std::string& bandNow) {
+    return DifferingBytes(bandBefore, bandNow) > 1000;
+}
 
 // The caption's close button: 30 × 24, 3 px from the top and 4 px from the right edge.
 constexpr int kCloseFromRight = 4 + 15;
@@ -96,8 +111,8 @@ class Program : public ::testing::Test {
         ASSERT_TRUE(window.has_value())
             << "no window titled " << kMainTitle << "; " << ProgramState();
         window_ = *window;
-        // Past the opening effect (200 ms).
-        std::this_thread::sleep_for(400ms);
+        ASSERT_TRUE(WaitFor([this] { return EffectOver(window_); }))
+            << "the main window's opening effect did not end; " << ProgramState();
     }
 
     // Whether the program runs, and what it wrote.
@@ -125,17 +140,28 @@ class Program : public ::testing::Test {
         return true;
     }
 
-    void ClickCloseButton() {
-        const Geometry main = WindowGeometry(window_);
-        ClickInWindow(window_, main.width - kCloseFromRight, kCloseFromTop);
+    // Whether the main window shows the skin once it has painted itself.
+    bool WaitForSkin(const std::string& picture) {
+        return WaitFor([&] { return ShowsSkin(picture); });
+    }
+
+    void ClickCloseButton() { ClickCloseButtonOf(window_); }
+
+    static void ClickCloseButtonOf(const std::string& window) {
+        const Geometry geometry = WindowGeometry(window);
+        ClickInWindow(window, geometry.width - kCloseFromRight, kCloseFromTop);
     }
 
     // The question box, once it is there and its opening effect has ended.
     std::string WaitForBox() {
-        const auto box = FindWindow(program_->pid(), kBoxTitle, 10s);
+        const auto box = FindWindow(program_->pid(), kBoxTitle);
         EXPECT_TRUE(box.has_value()) << "no box titled " << kBoxTitle << "; " << ProgramState();
-        std::this_thread::sleep_for(400ms);
-        return box.value_or("");
+        if (!box) {
+            return "";
+        }
+        EXPECT_TRUE(WaitFor([&] { return EffectOver(*box); }))
+            << "the box's opening effect did not end; " << ProgramState();
+        return *box;
     }
 
     void ClickBoxButton(const std::string& box, int fromRight) {
@@ -143,14 +169,86 @@ class Program : public ::testing::Test {
         ClickInWindow(box, geometry.width - fromRight, geometry.height - kBoxButtonFromBottom);
     }
 
-    void CloseAndConfirm() {
+    // A click on the main window's close button; the question it brings.
+    std::string AskToClose() {
         ClickCloseButton();
-        const std::string box = WaitForBox();
+        return WaitForBox();
+    }
+
+    // "是的" to the main window's question: the program ends with exit code 0.
+    void Confirm(const std::string& box) {
         ASSERT_FALSE(box.empty());
         PressKeys(box, "Return");
-        const auto code = program_->WaitForExit(10s);
+        const auto code = program_->WaitForExit(kPatience);
         ASSERT_TRUE(code.has_value()) << "the program did not end after 是的; " << ProgramState();
         EXPECT_EQ(*code, 0);
+    }
+
+    void CloseAndConfirm() { Confirm(AskToClose()); }
+
+    // The keyword typed into the keyword box.
+    void TypeKeyword(const std::string& keyword) {
+        ClickInWindow(window_, kKeywordX, kKeywordY);
+        TypeText(window_, keyword);
+    }
+
+    std::string FirstRowBand() { return CaptureArea(window_, kFirstRowBand); }
+
+    // Whether rows arrive in the list, whose first row's band was `bandBefore`.
+    bool WaitForRows(const std::string& bandBefore) {
+        return WaitFor([&] { return RowsArrived(bandBefore, FirstRowBand()); });
+    }
+
+    // Searches for the keyword with Enter in the keyword box; whether rows arrive.
+    bool SearchFor(const std::string& keyword) {
+        TypeKeyword(keyword);
+        const std::string before = FirstRowBand();
+        PressKeys(window_, "Return");
+        return WaitForRows(before);
+    }
+
+    // The menu that `open` opens, once it is there: a window of the program's that was not
+    // there before.
+    template <typename Open>
+    std::optional<std::string> OpenMenu(Open open) {
+        const std::vector<std::string> before = VisibleWindows(program_->pid());
+        open();
+        std::optional<std::string> menu;
+        WaitFor([&] {
+            for (const std::string& window : VisibleWindows(program_->pid())) {
+                if (std::find(before.begin(), before.end(), window) == before.end()) {
+                    menu = window;
+                }
+            }
+            return menu.has_value();
+        });
+        return menu;
+    }
+
+    // The row menu of the list's row (from 1), opened with a right-click on it.
+    std::optional<std::string> OpenRowMenu(int row) {
+        return OpenMenu([&] { ClickInWindow(window_, kFirstRowX, RowY(row), 3, {}); });
+    }
+
+    // The keys to the open menu (xdotool key names, "Down Return"); whether the menu then
+    // closed.
+    bool ChooseFromMenu(const std::string& menu, const std::string& keys) {
+        PressKeysAsTheyAre(keys);
+        return WaitFor([&] {
+            const std::vector<std::string> shown = VisibleWindows(program_->pid());
+            return std::find(shown.begin(), shown.end(), menu) == shown.end();
+        });
+    }
+
+    // The player's window once the player has faded it in. The player shows a first window and
+    // makes it anew for its browser before it fades in.
+    std::optional<std::string> WaitForPlayer() {
+        std::optional<std::string> player;
+        const bool fadedIn = WaitFor([&] {
+            player = FindWindow(program_->pid(), kPlayerTitle, 0ms);
+            return player && WindowOpacity(*player) == 1.0;
+        });
+        return fadedIn ? player : std::nullopt;
     }
 
     std::optional<ChildProcess> program_;

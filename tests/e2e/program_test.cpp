@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_fixture.h"
@@ -25,7 +24,7 @@ TEST_F(Program, MainWindowIsTheSizeOfItsLayoutAndCentred) {
     std::istringstream(Shell("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
     EXPECT_NEAR(main.x, (screenWidth - 460) / 2, 1);
     EXPECT_NEAR(main.y, (screenHeight - 310) / 2, 1);
-    EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
+    EXPECT_TRUE(WaitForSkin(VARNEL_SOURCE_DIR "/res/0.png"));
     CloseAndConfirm();
 }
 
@@ -38,12 +37,12 @@ TEST_F(Program, MainWindowKeepsItsSizeAgainstAResizeRequest) {
     EXPECT_NE(hints.find("minimum size: 460 by 310"), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: 460 by 310"), std::string::npos) << hints;
 
-    Shell("xdotool windowsize " + window_ + " 610 470");
-    std::this_thread::sleep_for(500ms);
-    const Geometry after = WindowGeometry(window_);
-    EXPECT_EQ(after.width, 460);
-    EXPECT_EQ(after.height, 310);
-    EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
+    const auto after = SizeAfterResizeRequest(window_, 610, 470);
+    ASSERT_TRUE(after.has_value()) << "the window took no size of its own after 610 × 470";
+    EXPECT_EQ(after->width, 460);
+    EXPECT_EQ(after->height, 310);
+    EXPECT_EQ(WindowGeometry(window_).width, 460);
+    EXPECT_TRUE(WaitForSkin(VARNEL_SOURCE_DIR "/res/0.png"));
     CloseAndConfirm();
 }
 
@@ -64,7 +63,7 @@ TEST_P(ConfirmedClose, EndsTheProgramWithExitCodeZero) {
     } else {
         ClickBoxButton(box, kYesFromRight);
     }
-    const auto code = program_->WaitForExit(10s);
+    const auto code = program_->WaitForExit(kPatience);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
 }
@@ -91,16 +90,18 @@ TEST_P(RefusedClose, KeepsTheWindowAndTheProgramRunning) {
         ClickBoxButton(box, kNoFromRight);
     }
     EXPECT_TRUE(WaitForWindowGone(program_->pid(), kBoxTitle));
-    std::this_thread::sleep_for(500ms);  // longer than a closing effect
-    EXPECT_TRUE(program_->Running());
-    const auto window = FindWindow(program_->pid(), kMainTitle, 1s);
+    // The main window stays where it was and takes the next click on its close button: had the
+    // refusal closed it, no second question would come.
+    const auto window = FindWindow(program_->pid(), kMainTitle, 0ms);
     ASSERT_TRUE(window.has_value()) << "the main window is gone";
     const Geometry after = WindowGeometry(*window);
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
     EXPECT_EQ(after.width, before.width);
     EXPECT_EQ(after.height, before.height);
-    CloseAndConfirm();
+    const std::string again = AskToClose();
+    EXPECT_TRUE(program_->Running());
+    Confirm(again);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RefusedClose,
@@ -121,15 +122,16 @@ TEST_F(Program, StartsWithoutItsSkinInADirectoryWithoutRes) {
     std::filesystem::remove_all(empty);
 }
 
-// The web engine starts with the player's first browser, not with the program.
+// The web engine starts with the player's first browser, not with the program. The program is
+// looked at once its close question is open: by then it has run its start and taken a click.
 TEST_F(Program, StartsNoWebEngineProcessBeforeThePlayerOpens) {
     Start();
-    std::this_thread::sleep_for(1s);
+    const std::string box = AskToClose();
     for (const pid_t child : Descendants(program_->pid())) {
         EXPECT_NE(ProcessName(child).rfind("QtWebEngine", 0), 0u)
             << "process " << child << " " << ProcessName(child);
     }
-    CloseAndConfirm();
+    Confirm(box);
 }
 
 // libcurl, with the TLS libraries it brings, comes with the first request, and GIO with the
@@ -137,13 +139,13 @@ TEST_F(Program, StartsNoWebEngineProcessBeforeThePlayerOpens) {
 // format plugins: a start loads none of them.
 TEST_F(Program, StartsWithoutTheNetworkHandOffOrImageFormatLibraries) {
     Start();
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(WaitForSkin(VARNEL_SOURCE_DIR "/res/0.png"));
+    const std::string box = AskToClose();
     for (const char* library : {"libcurl.so", "libssl.so", "libcrypto.so", "libgnutls.so",
                                 "libgio-2.0.so", "libqjpeg.so", "libqgif.so", "libqico.so"}) {
         EXPECT_FALSE(MapsLibrary(program_->pid(), library)) << library;
     }
-    EXPECT_TRUE(ShowsSkin(VARNEL_SOURCE_DIR "/res/0.png"));
-    CloseAndConfirm();
+    Confirm(box);
 }
 
 }  // namespace

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_fixture.h"
@@ -29,18 +27,6 @@ constexpr int kSearchY = 40 + 13;
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path);
     return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// Bytes that differ between two pictures of the same area.
-int DifferingBytes(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return static_cast<int>(std::max(a.size(), b.size()));
-    }
-    int count = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        count += a[i] != b[i];
-    }
-    return count;
 }
 
 class Search : public ProgramOnTheDemoAddress {
@@ -62,12 +48,12 @@ class Search : public ProgramOnTheDemoAddress {
                                      VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py", "--port",
                                      std::to_string(kDemoPort), "--verbose"},
             VARNEL_SOURCE_DIR, log_.string());
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (ReadFile(log_).find("demo site on") == std::string::npos) {
-            ASSERT_TRUE(demoSite_->Running()) << ReadFile(log_);
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the demo site is not ready";
-            std::this_thread::sleep_for(50ms);
-        }
+        const bool readyOrEnded = WaitFor([&] {
+            return ReadFile(log_).find("demo site on") != std::string::npos ||
+                   !demoSite_->Running();
+        });
+        ASSERT_TRUE(readyOrEnded && demoSite_->Running())
+            << "the demo site is not ready: " << ReadFile(log_);
     }
 
     void TearDown() override {
@@ -76,22 +62,6 @@ class Search : public ProgramOnTheDemoAddress {
             demoSite_->Stop();
             std::filesystem::remove(log_);
         }
-    }
-
-    void TypeKeyword(const std::string& keyword) {
-        ClickInWindow(window_, kKeywordX, kKeywordY);
-        TypeText(window_, keyword);
-    }
-
-    // Waits until the list area looks different from `before`; how many bytes differ then.
-    int WaitForListChange(const std::string& before) {
-        int differing = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (differing == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(200ms);
-            differing = DifferingBytes(before, CaptureArea(window_, kListArea));
-        }
-        return differing;
     }
 
     // Whether the demo site was asked for this path.
@@ -113,15 +83,15 @@ class SearchFrom : public Search, public ::testing::WithParamInterface<Trigger> 
 TEST_P(SearchFrom, RowsOfTheKeywordArriveInTheList) {
     Start();
     TypeKeyword("Silver");
-    const std::string before = CaptureArea(window_, kListArea);
-    ASSERT_EQ(before.size(), static_cast<std::size_t>(kListArea.width * kListArea.height * 3));
+    const std::string before = FirstRowBand();
+    ASSERT_EQ(before.size(),
+              static_cast<std::size_t>(kFirstRowBand.width * kFirstRowBand.height * 3));
     if (GetParam().pressEnter) {
         PressKeys(window_, "Return");
     } else {
         ClickInWindow(window_, kSearchX, kSearchY);
     }
-    // Rows of text cover a good part of the list, not a pixel or two of a focus frame.
-    EXPECT_GT(WaitForListChange(before), 3000);
+    EXPECT_TRUE(WaitForRows(before)) << "no rows arrived";
     EXPECT_TRUE(SiteWasAskedFor("/?s=%53%69%6C%76%65%72&p=1")) << ReadFile(log_);
     EXPECT_TRUE(MapsLibrary(program_->pid(), "libcurl.so")) << "the request went without libcurl";
     CloseAndConfirm();
@@ -130,14 +100,11 @@ TEST_P(SearchFrom, RowsOfTheKeywordArriveInTheList) {
 // --- the result list of the real program: sorting, several rows, the keyboard
 // ---------------------
 
-// The result list's rows are 20 px apart; its captions lie above the first row.
-constexpr int kRowPitch = 20;
+// The result list's captions lie above the first row; below them, its rows.
 constexpr int kCaptionY = 70 + 12;
 constexpr int kFileSizeCaptionX = 4 + 136 + 90 + 50 + 35;
-
-int RowY(int row) {
-    return kFirstRowY + (row - 1) * kRowPitch;
-}
+inline const Geometry kRowsArea{kListArea.x, kFirstRowBand.y, kListArea.width,
+                                kListArea.y + kListArea.height - kFirstRowBand.y};
 
 // The rows of a result page as the program lists them, in the site's order.
 std::vector<ResultRow> SiteRows(const std::string& address) {
@@ -156,63 +123,56 @@ std::string Utf8Link(const ResultRow& row) {
 class ResultList : public Search {
   protected:
     // Searches for the keyword and waits for the rows; the site's rows of page 1.
-    std::vector<ResultRow> SearchFor(const std::string& keyword) {
-        TypeKeyword(keyword);
-        const std::string before = CaptureArea(window_, kListArea);
-        PressKeys(window_, "Return");
-        EXPECT_GT(WaitForListChange(before), 3000);
-        std::this_thread::sleep_for(300ms);
+    std::vector<ResultRow> SiteRowsOfASearchFor(const std::string& keyword) {
+        EXPECT_TRUE(SearchFor(keyword)) << "no rows arrived";
         return SiteRows(kDemoAddress + "/?s=" + keyword + "&p=1");
     }
 
     // Waits for the clipboard to hold something other than `before`.
     std::string ClipboardAfter(const std::string& before) {
-        std::string text = ClipboardText();
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (text == before && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(100ms);
-            text = ClipboardText();
-        }
+        std::string text;
+        WaitFor([&] { return (text = ClipboardText()) != before; });
         return text;
     }
 
-    // With the row menu open, its second item, "复制下载地址".
-    void ChooseCopy() {
-        std::this_thread::sleep_for(300ms);
-        PressKeysAsTheyAre("Down Down Return");
+    // The clipboard's text after "复制下载地址", the second item of the menu.
+    std::string CopiedFrom(const std::optional<std::string>& menu) {
+        EXPECT_TRUE(menu.has_value()) << "no menu opened";
+        if (!menu) {
+            return "";
+        }
+        EXPECT_TRUE(ChooseFromMenu(*menu, "Down Down Return"));
+        return ClipboardAfter("before");
     }
 };
 
 TEST_F(ResultList, ACaptionClickSortsAndTheRowMenuCopiesAndPlaysTheRowPicked) {
     Start();
-    const std::vector<ResultRow> rows = SearchFor("Silver");
+    const std::vector<ResultRow> rows = SiteRowsOfASearchFor("Silver");
     ASSERT_GE(rows.size(), 3U);
-    ClickInWindow(window_, kFileSizeCaptionX, kCaptionY);  // "文件大小", smallest first
-    std::this_thread::sleep_for(300ms);
     const auto smallest =
         std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
             return SizeOrder(a.fileSize).value_or(1e30) < SizeOrder(b.fileSize).value_or(1e30);
         });
     ASSERT_NE(smallest, rows.begin()) << "the site's first row is the smallest already";
+    const std::string unsorted = CaptureArea(window_, kRowsArea);
+    ClickInWindow(window_, kFileSizeCaptionX, kCaptionY);  // "文件大小", smallest first
+    // The smallest row comes first: the rows are painted in their new order.
+    EXPECT_TRUE(WaitFor([&] {
+        return DifferingBytes(unsorted, CaptureArea(window_, kRowsArea)) > 1000;
+    })) << "the rows kept their order";
 
-    SetClipboardText("before");
-    ClickInWindow(window_, kFirstRowX, RowY(1), 3, {});
-    ChooseCopy();
-    EXPECT_EQ(ClipboardAfter("before"), Utf8Link(*smallest));
+    ASSERT_TRUE(SetClipboardText("before"));
+    EXPECT_EQ(CopiedFrom(OpenRowMenu(1)), Utf8Link(*smallest));
 
     // "在线播放视频", the menu's first item, plays the same row: the player's title names it.
-    ClickInWindow(window_, kFirstRowX, RowY(1), 3, {});
-    std::this_thread::sleep_for(300ms);
-    PressKeysAsTheyAre("Down Return");
-    ASSERT_TRUE(FindWindow(program_->pid(), kPlayerTitle, 30s).has_value())
-        << "the player did not open";
-    // Past its opening effect, with its page under way; the web view may make its window anew.
-    std::this_thread::sleep_for(1s);
-    const auto player = FindWindow(program_->pid(), kPlayerTitle, 5s);
-    ASSERT_TRUE(player.has_value());
+    const auto menu = OpenRowMenu(1);
+    ASSERT_TRUE(menu.has_value()) << "no menu opened";
+    EXPECT_TRUE(ChooseFromMenu(*menu, "Down Return"));
+    const auto player = WaitForPlayer();
+    ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
     EXPECT_EQ(Shell("xdotool getwindowname " + *player), "正在播放：" + GbkToUtf8(smallest->name));
-    const Geometry geometry = WindowGeometry(*player);
-    ClickInWindow(*player, geometry.width - kCloseFromRight, kCloseFromTop);
+    ClickCloseButtonOf(*player);
     const std::string playerBox = WaitForBox();
     ASSERT_FALSE(playerBox.empty());
     PressKeys(playerBox, "Return");
@@ -222,28 +182,24 @@ TEST_F(ResultList, ACaptionClickSortsAndTheRowMenuCopiesAndPlaysTheRowPicked) {
 
 TEST_F(ResultList, CtrlClicksSelectSeveralRowsAndCtrlCTheMenuKeyAndShiftF10CopyTheirLinks) {
     Start();
-    const std::vector<ResultRow> rows = SearchFor("Silver");
+    const std::vector<ResultRow> rows = SiteRowsOfASearchFor("Silver");
     ASSERT_GE(rows.size(), 3U);
     const std::string both = Utf8Link(rows[0]) + "\n" + Utf8Link(rows[2]);
     ClickInWindow(window_, kFirstRowX, RowY(1));
     ClickInWindow(window_, kFirstRowX, RowY(3), 1, "ctrl");
 
-    SetClipboardText("before");
+    ASSERT_TRUE(SetClipboardText("before"));
     PressKeys(window_, "ctrl+c");
     EXPECT_EQ(ClipboardAfter("before"), both);
 
     for (const char* key : {"Menu", "shift+F10"}) {
-        SetClipboardText("before");
-        PressKeys(window_, key);
-        ChooseCopy();
-        EXPECT_EQ(ClipboardAfter("before"), both) << key;
+        ASSERT_TRUE(SetClipboardText("before"));
+        EXPECT_EQ(CopiedFrom(OpenMenu([&] { PressKeys(window_, key); })), both) << key;
     }
 
     // A right-click outside the selection selects that row alone, and copies its link only.
-    SetClipboardText("before");
-    ClickInWindow(window_, kFirstRowX, RowY(2), 3, {});
-    ChooseCopy();
-    EXPECT_EQ(ClipboardAfter("before"), Utf8Link(rows[1]));
+    ASSERT_TRUE(SetClipboardText("before"));
+    EXPECT_EQ(CopiedFrom(OpenRowMenu(2)), Utf8Link(rows[1]));
     CloseAndConfirm();
 }
 

@@ -1,12 +1,16 @@
 // Result pages that are hard on the result pattern: a stray paragraph before 16 MB of text,
-// 20,000 near misses before the hits, and the worst stretch for the pattern. Every hit around
-// the stretch is found, both when the page is parsed on its own and when the main window searches
-// a loopback site that serves it, and the search after it works as before.
+// 20,000 near misses before the hits, 200 near misses within reach of a retry, and the worst
+// stretch for the pattern. Every hit around the stretch is found, each as it stands, both when
+// the page is parsed on its own and when the main window searches a loopback site that serves
+// it, and the search after it works as before. The page's time bound is out of the way: how long
+// these pages take is the benchmarks' matter (text_bench), and the test shows what the step
+// limits keep on any machine.
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,11 +55,15 @@ void Click(ui::Button button) {
     QTest::mouseClick(Widget(button), Qt::LeftButton);
 }
 
+RegexMatcher UnhurriedMatcher() {
+    return RegexMatcher(RegexLimits{.totalTime = std::chrono::hours(1)});
+}
+
 class HostilePageTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostilePageTest, ParsingThePageFindsEveryHit) {
     const HostileResultPage& page = PageOf(GetParam());
-    RegexMatcher matcher;
+    RegexMatcher matcher = UnhurriedMatcher();
     EXPECT_EQ(ParseResultPage(matcher, UrlDecode(page.html, {.fromUtf8 = true})),
               RowsOf(page.hits));
 }
@@ -68,6 +76,7 @@ TEST_P(HostilePageTest, SearchOnTheMainWindowFindsEveryHitAndTheNextSearchWorks)
     LoopbackServer good({LoopbackServer::Reply(200, "OK", "", ResultPage(nextHits))});
 
     MainWindowObjects objects;
+    objects.search.matcher = UnhurriedMatcher();
     objects.search.siteAddress = hostile.Address("");
     std::vector<ResultRow> found;
     std::vector<ResultRow> foundNext;
@@ -88,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, HostilePageTest,
     ::testing::Values(HostileCase{"StrayParagraphBeforeSixteenMegabytesOfText", StrayParagraphPage},
                       HostileCase{"TwentyThousandNearMissesBeforeTheHits", NearMissPage},
+                      HostileCase{"TwoHundredNearMissesWithinReachOfARetry",
+                                  NearMissesWithinReachPage},
                       HostileCase{"WorstStretchForThePattern", WorstHostilePage}),
     [](const auto& test) { return test.param.name; });
 

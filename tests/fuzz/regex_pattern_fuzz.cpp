@@ -1,7 +1,8 @@
 // RegexMatcher with arbitrary patterns, options and subjects: invalid patterns, catastrophic
-// backtracking and out-of-range numbers must all end in empty results. Where the pattern is one
-// that searches the GBK bytes of the subject, every answer must be the UTF-8 way's, under a step
-// limit that the input sets too.
+// backtracking and out-of-range numbers must all end in empty results. Under a step limit that
+// the input sets too, the retries of attempts past it only add matches: every match found
+// without retries is found with them, in the same order, and the caller's pauses change
+// nothing.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -10,10 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/matcher_answers.h"
-#include "text/byte_search_check.h"
 #include "text/regex_matcher.h"
 
 namespace {
@@ -42,18 +42,49 @@ void ReadMatches(varnel::RegexMatcher& matcher) {
     (void)matcher.SubmatchText(INT32_MAX, INT32_MAX);
 }
 
-// A time limit no input reaches, so that both ways search the whole subject.
-constexpr std::chrono::seconds kNoTimeLimit{600};
+std::vector<std::string> MatchTexts(const varnel::RegexMatcher& matcher) {
+    std::vector<std::string> texts;
+    for (std::int32_t i = 1; i <= matcher.MatchCount(); ++i) {
+        texts.push_back(matcher.MatchText(i));
+    }
+    return texts;
+}
 
-void CompareWithUtf8(const std::string& pattern, const std::string& subject,
-                     const varnel::RegexOptions& options, std::uint32_t steps) {
-    const varnel::RegexLimits limits{.attemptSteps = steps, .totalTime = kNoTimeLimit};
-    varnel::RegexMatcher bytes(limits);
-    varnel::RegexMatcher utf8(limits, varnel::RegexSubjectForm::kUtf8Always);
-    const varnel::test::MatcherAnswers fromBytes =
-        varnel::test::AnswersOf(bytes, pattern, subject, options);
-    Check(fromBytes == varnel::test::AnswersOf(utf8, pattern, subject, options),
-          "the search over GBK bytes answers as the UTF-8 way", pattern);
+// Whether `part` stands in `whole` in the same order, others between.
+bool IsInOrderWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    auto at = whole.begin();
+    for (const std::string& text : part) {
+        at = std::find(at, whole.end(), text);
+        if (at == whole.end()) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+void CheckRetriesOnlyAdd(const std::string& pattern, const std::string& subject,
+                         const varnel::RegexOptions& options, std::uint32_t steps) {
+    // A clock that moves a frame at every reading, and a time no input reaches.
+    std::chrono::steady_clock::time_point now{};
+    const auto clock = [&now] { return now += std::chrono::milliseconds(16); };
+    const auto noTimeLimit = std::chrono::hours(24 * 365);
+    varnel::RegexMatcher plain(varnel::RegexLimits{.attemptSteps = steps,
+                                                   .longestAttemptSteps = steps,
+                                                   .totalTime = noTimeLimit,
+                                                   .clock = clock});
+    varnel::RegexMatcher retrying(
+        varnel::RegexLimits{.attemptSteps = steps, .totalTime = noTimeLimit, .clock = clock});
+    varnel::RegexMatcher paused(
+        varnel::RegexLimits{.attemptSteps = steps, .totalTime = noTimeLimit, .clock = clock});
+    plain.Create(pattern, subject, options);
+    retrying.Create(pattern, subject, options);
+    int pauses = 0;
+    paused.Create(pattern, subject, options, [&pauses] { return ++pauses > 0; });
+    const std::vector<std::string> withRetries = MatchTexts(retrying);
+    Check(IsInOrderWithin(MatchTexts(plain), withRetries),
+          "every match without retries is found with them", pattern);
+    Check(MatchTexts(paused) == withRetries, "the pauses change nothing", pattern);
 }
 
 }  // namespace
@@ -83,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ReadMatches(matcher);
     (void)matcher.Replace(replacement);
-    if (ran && varnel::SearchesAlikeInGbkBytes(matcher.GetPattern())) {
-        // From a limit that most attempts pass over bytes to the program's.
+    if (ran && options.global) {
+        // From a limit that most attempts pass to the program's.
         const std::uint32_t steps = replacement.empty()
                                         ? varnel::RegexLimits{}.attemptSteps
                                         : 20 + 40 * static_cast<std::uint32_t>(replacement.size());
-        CompareWithUtf8(pattern, subject, options, steps);
+        CheckRetriesOnlyAdd(pattern, subject, options, steps);
     }
     return 0;
 }

@@ -16,10 +16,10 @@ namespace varnel {
 
 // Failures by name in the tests' messages.
 inline void PrintTo(RequestFailure failure, std::ostream* out) {
-    static constexpr const char* kNames[] = {"BadAddress",      "NameNotFound",   "Refused",
-                                             "ConnectTimeout",  "NoAnswerInTime", "TlsRefused",
-                                             "TooLarge",        "NotHttp",        "CutShort",
-                                             "RedirectRefused", "Cancelled",      "ClientFailed"};
+    static constexpr const char* kNames[] = {
+        "BadAddress", "NameNotFound", "Refused",     "ConnectTimeout", "NoAnswerInTime",
+        "TlsRefused", "TooLarge",     "NotHttp",     "CutShort",       "RedirectRefused",
+        "Cancelled",  "ClientFailed", "ClientTooOld"};
     *out << kNames[static_cast<int>(failure)];
 }
 

@@ -299,6 +299,26 @@ TEST_F(PlayerWindowTest, NewPlayerAfterCloseGetsNewWindowAndBrowser) {
                                                            "#!url=magnet:?xt=urn:btih:TWO"}));
 }
 
+TEST(PlayerPlaceTest, AtItsPlaceWhereItFitsElseMovedAndMadeSmallerIntoTheWorkArea) {
+    struct Case {
+        const char* what;
+        ui::ScreenArea workArea;
+        ui::ScreenArea expected;
+    };
+    const Case cases[] = {
+        {"a large screen", {0, 0, 1600, 1200}, {50, 50, 560, 466}},
+        {"a panel above", {0, 30, 1280, 770}, {50, 50, 560, 466}},
+        {"a panel left of it wider than 50", {64, 0, 1216, 800}, {64, 50, 560, 466}},
+        {"reaching out right and below", {0, 0, 600, 500}, {40, 34, 560, 466}},
+        {"1280 x 800 at twice the scale", {0, 0, 640, 400}, {50, 0, 560, 400}},
+        {"smaller than the window", {10, 20, 500, 300}, {10, 20, 500, 300}},
+        {"no screen", {}, {50, 50, 560, 466}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayerPlace(c.workArea), c.expected) << c.what;
+    }
+}
+
 TEST(PlayerPageAddressTest, BuildsOnTheConfiguredSite) {
     EXPECT_EQ(PlayerPageAddress(PlayerSiteAddress, "magnet:?xt=urn:btih:A B"),
               std::string(PlayerSiteAddress) + "/okapi.php#!url=magnet:?xt=urn:btih:A%20B");

@@ -135,7 +135,7 @@ TEST(EmptyListTexts, SaySearchingWhileThePageLoads) {
     const DuringTheNextLoad steps(site,
                                   {{[&] { during = ui::GetListEmptyText(controls.resultList); }}});
     StartSearch(state, controls);
-    EXPECT_EQ(during, Gbk("正在搜索…"));
+    EXPECT_EQ(during, Gbk("正在搜索…（按 Esc 取消）"));
     EXPECT_EQ(ui::GetListRowCount(controls.resultList), 1);
 }
 
@@ -150,7 +150,8 @@ TEST(EmptyListTexts, EveryFailureHasAReasonOfItsOwn) {
         RequestFailure::NoAnswerInTime, RequestFailure::TlsRefused,
         RequestFailure::TooLarge,       RequestFailure::NotHttp,
         RequestFailure::CutShort,       RequestFailure::RedirectRefused,
-        RequestFailure::Cancelled,      RequestFailure::ClientFailed};
+        RequestFailure::Cancelled,      RequestFailure::ClientFailed,
+        RequestFailure::ClientTooOld};
     std::set<std::string> names;
     for (const RequestFailure failure : failures) {
         names.insert(FailureReasonName(failure));

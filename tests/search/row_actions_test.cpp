@@ -37,7 +37,7 @@ class RowActionsTest : public ::testing::Test {
         hits_ = {SiteHit{}, second};
         FillResultList(matcher_, Gbk(PageHtml(hits_)), controls_.resultList);
         QGuiApplication::clipboard()->setText(QStringLiteral("old contents"));
-        ui::ShowPointerNote("");
+        ui::ShowPointerNote(controls_.mainWindow, "");
     }
 
     QWidget* ListWidget() const { return ui::ControlWidget(controls_.resultList); }

@@ -1,6 +1,7 @@
 #include "tests/support/loopback_server.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -8,6 +9,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -239,6 +241,18 @@ class Connection {
         }
         return false;
     }
+    // Waits until the client has acknowledged every byte sent, or the server stops.
+    void AwaitReceived() {
+        const auto until = std::chrono::steady_clock::now() + kReadPatience;
+        int unacknowledged = 0;
+        while (ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+               std::chrono::steady_clock::now() < until) {
+            pollfd wake = {wake_, POLLIN, 0};
+            if (poll(&wake, 1, 1) > 0) {
+                return;
+            }
+        }
+    }
     void Reset() {
         const linger abort{1, 0};
         setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -388,6 +402,10 @@ void LoopbackServer::Answer(int client) {
             connection.CloseOrderly();
             break;
         case ServerReply::Then::Reset:
+            connection.Reset();
+            break;
+        case ServerReply::Then::ResetOnceReceived:
+            connection.AwaitReceived();
             connection.Reset();
             break;
         case ServerReply::Then::Stall:

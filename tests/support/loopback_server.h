@@ -23,8 +23,10 @@ namespace varnel::test {
 struct ServerReply {
     // What happens after the bytes are sent.
     enum class Then {
-        Close,    // an orderly close: the end of a close-delimited body
-        Reset,    // a TCP reset
+        Close,  // an orderly close: the end of a close-delimited body
+        Reset,  // a TCP reset, at once: bytes still on their way are lost
+        // A TCP reset once the client has received every byte sent: the reply arrived whole.
+        ResetOnceReceived,
         Stall,    // nothing more until the client gives up or the server stops
         Endless,  // `endless` again and again until the client gives up or the server stops
     };

@@ -21,9 +21,14 @@ struct Hit {
     std::string speed;
     std::string infoHash;
     std::string name;
+    // Parameters of the link after the name, such as a list of trackers ("&amp;tr=..."), as they
+    // stand in the page; none for most hits.
+    std::string linkTail;
 
     // The href value after the page has been percent-decoded.
-    std::string MagnetLink() const { return "magnet:?xt=urn:btih:" + infoHash + "&amp;dn=" + name; }
+    std::string MagnetLink() const {
+        return "magnet:?xt=urn:btih:" + infoHash + "&amp;dn=" + name + linkTail;
+    }
     // What capture group g (1 to 7) of the result pattern holds for this hit.
     std::string Group(int g) const {
         switch (g) {
@@ -93,13 +98,12 @@ inline std::string PercentEncoded(std::string_view text) {
     return out;
 }
 
-// The markup of one hit. The name in the link is percent-encoded, as the site sends it.
-inline std::string HitMarkup(const Hit& hit) {
-    const std::string link =
-        "magnet:?xt=urn:btih:" + hit.infoHash + "&amp;dn=" + PercentEncoded(hit.name);
-    std::string markup = "<div class=\"item\">\n";
-    markup += "<h3><a href=\"/h/" + hit.infoHash + "\">" + hit.name + "</a></h3>\n";
-    markup += "<p class=\"m-meta\">\n";
+// The paragraph of one hit, which the result pattern cuts apart. The name in the link is
+// percent-encoded, as the site sends it.
+inline std::string HitParagraph(const Hit& hit) {
+    const std::string link = "magnet:?xt=urn:btih:" + hit.infoHash +
+                             "&amp;dn=" + PercentEncoded(hit.name) + hit.linkTail;
+    std::string markup = "<p class=\"m-meta\">\n";
     markup += "<span>添加时间: " + hit.addedTime + "&nbsp;&nbsp;文件数: " + hit.fileCount +
               "&nbsp;&nbsp;\n";
     markup += "文件大小: " + hit.fileSize + "&nbsp;&nbsp;\n";
@@ -107,8 +111,14 @@ inline std::string HitMarkup(const Hit& hit) {
     markup +=
         "<span style=\"color: green; font-weight:bold;\">" + hit.speed + "</span> &nbsp;&nbsp;\n";
     markup += "<a href=\"" + link + "\" alt=\"下载 " + hit.name + "\">磁力链接</a></span>\n";
-    markup += "</p>\n</div>\n";
+    markup += "</p>\n";
     return markup;
+}
+
+// The markup of one hit as the site lists it: its heading, then its paragraph.
+inline std::string HitMarkup(const Hit& hit) {
+    return "<div class=\"item\">\n<h3><a href=\"/h/" + hit.infoHash + "\">" + hit.name +
+           "</a></h3>\n" + HitParagraph(hit) + "</div>\n";
 }
 
 // The markup of the hits, one after the other.

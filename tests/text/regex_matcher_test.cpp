@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -104,6 +105,29 @@ TEST(RegexMatcher, KeepsEveryGroupTextWhenTheSubjectIsReleased) {
     ASSERT_TRUE(matcher.Create("(b)", "abcb"));
     EXPECT_EQ(matcher.MatchText(2), "b");
     EXPECT_EQ(matcher.Replace("-"), "a-c-");
+}
+
+// Told to stop, the keeping leaves the texts of the matches it reached and empty ones after
+// them; the matches are counted as before.
+TEST(RegexMatcher, KeepingTheGroupTextsTakesItsPauseAndStopsWhereItSays) {
+    std::string subject;
+    for (int i = 0; i < 600; ++i) {
+        subject += "<" + std::to_string(i) + ">";
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("<(\\d+)>", subject));
+    int pauses = 0;
+    EXPECT_FALSE(matcher.KeepOnlyGroupTexts([&pauses] { return ++pauses < 2; }));
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(matcher.MatchCount(), 600);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "0");
+    EXPECT_EQ(matcher.SubmatchText(511, 1), "510");
+    EXPECT_EQ(matcher.SubmatchText(512, 1), "");
+    EXPECT_EQ(matcher.SubmatchText(600, 1), "");
+
+    ASSERT_TRUE(matcher.Create("<(\\d+)>", subject));
+    EXPECT_TRUE(matcher.KeepOnlyGroupTexts([] { return true; }));
+    EXPECT_EQ(matcher.SubmatchText(600, 1), "599");
 }
 
 TEST(RegexMatcher, SubmatchCountIsZeroWithoutMatches) {
@@ -280,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"a(?x) b | c", "ab c", {}, {"ab", "c"}},
         OptionCase{"a\\c(|b(c)", "ah bc", {}, {"ah", "bc"}},
         OptionCase{"a(b|c)d|e", "abd acd e", {}, {"abd", "acd", "e"}},
-        OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}},
-        OptionCase{"x", "axbx", {}, {"x", "x"}},
+        OptionCase{"a(?C'|')b|c", "ab c", {}, {"ab", "c"}}, OptionCase{"x", "axbx", {}, {"x", "x"}},
         // No literal lead at all, a brace that is no quantifier first.
         OptionCase{"{a", "x{a", {}, {"{a"}}));
 
@@ -304,15 +327,136 @@ TEST(RegexMatcher, MatchesAfterLongStretchesWithoutOneAreFound) {
     }
 }
 
-TEST(RegexMatcher, LimitsAreSettings) {
-    const std::string subject = "a"s + std::string(500, 'x') + "b ab";
-    RegexMatcher matcher;
-    ASSERT_TRUE(matcher.Create("a.*?b", subject));
-    EXPECT_EQ(Matches(matcher), (Texts{subject.substr(0, 502), "ab"}));
+// A long match costs its attempt a step a character or so, far past the ordinary step limit;
+// it is found all the same, up to a megabyte and more, and so are the short ones around it.
+TEST(RegexMatcher, LongMatchesAreFoundWhateverTheirLength) {
+    for (const std::size_t length :
+         {std::size_t{5'000}, std::size_t{100'000}, std::size_t{2u << 20}}) {
+        for (const std::string& unit : {std::string("x"), Gbk("中")}) {
+            std::string inside;
+            while (inside.size() < length) {
+                inside += unit;
+            }
+            const std::string subject = "<a> <" + inside + "> <b>";
+            RegexMatcher matcher;
+            ASSERT_TRUE(matcher.Create("<(.*?)>", subject));
+            ASSERT_EQ(matcher.MatchCount(), 3) << length << " bytes of " << GbkToUtf8(unit);
+            EXPECT_EQ(matcher.MatchText(1), "<a>");
+            EXPECT_TRUE(matcher.SubmatchText(2, 1) == inside) << length;
+            EXPECT_EQ(matcher.MatchText(3), "<b>");
+        }
+    }
+}
 
-    RegexMatcher shortAttempts(RegexLimits{.attemptSteps = 100});
-    ASSERT_TRUE(shortAttempts.Create("a.*?b", subject));
-    EXPECT_EQ(Matches(shortAttempts), (Texts{"ab"})) << "the long match passes 100 steps";
+// The match of 502 characters takes some 500 steps; the attempt there is retried with twice
+// the steps each time, up to the longest limit and while the retry budget lasts.
+struct LimitCase {
+    const char* name;
+    std::uint32_t attemptSteps;
+    std::uint32_t longestAttemptSteps;
+    std::uint32_t retryStepsPerByte;
+    Texts matches;
+};
+
+class StepLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(StepLimits, DecideWhetherALongMatchIsFound) {
+    const LimitCase& c = GetParam();
+    const std::string subject = "a"s + std::string(500, 'x') + "b ab";
+    RegexMatcher matcher(RegexLimits{.attemptSteps = c.attemptSteps,
+                                     .longestAttemptSteps = c.longestAttemptSteps,
+                                     .retryStepsPerByte = c.retryStepsPerByte});
+    ASSERT_TRUE(matcher.Create("a.*?b", subject));
+    EXPECT_EQ(Matches(matcher), c.matches);
+}
+
+const RegexLimits kDefaultLimits{};
+const std::string kLongMatch = "a" + std::string(500, 'x') + "b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StepLimits,
+    ::testing::Values(LimitCase{"Defaults",
+                                kDefaultLimits.attemptSteps,
+                                kDefaultLimits.longestAttemptSteps,
+                                kDefaultLimits.retryStepsPerByte,
+                                {kLongMatch, "ab"}},
+                      LimitCase{"NoRetries", 100, 100, 4, {"ab"}},
+                      LimitCase{"RetriesUpToTooFewSteps", 100, 400, 4, {"ab"}},
+                      LimitCase{"RetriesUpToEnoughSteps", 100, 800, 4, {kLongMatch, "ab"}},
+                      // 506 bytes pay for the retry at 200 steps, not for the one at 400 after it.
+                      LimitCase{"BudgetTooSmall", 100, 800, 1, {"ab"}},
+                      LimitCase{"NoBudget", 100, kDefaultLimits.longestAttemptSteps, 0, {"ab"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A match that only a retry finds is kept where no match of the first limit starts inside it;
+// where one does, that one is found, as without retries.
+TEST(RegexMatcher, ARetriedMatchNeverSwallowsAMatchOfTheFirstLimit) {
+    const RegexLimits limits{.attemptSteps = 100};
+    const std::string longGap(500, 'z');
+    struct Case {
+        std::string subject;
+        Texts matches;
+    };
+    const Case cases[] = {
+        {"x" + longGap + "y x1y", {"x" + longGap + "y", "x1y"}},
+        {"x" + longGap + "x1y x2y", {"x1y", "x2y"}},
+        // The attempt inside needs a retry too.
+        {"x" + longGap + "x" + longGap + "y x3y", {"x" + longGap + "x" + longGap + "y", "x3y"}},
+        {"x1y x" + longGap + "x" + longGap + "x2y", {"x1y", "x2y"}},
+    };
+    for (const Case& c : cases) {
+        RegexMatcher matcher(limits);
+        ASSERT_TRUE(matcher.Create("x[\\s|\\S]*?y", c.subject));
+        EXPECT_EQ(Matches(matcher), c.matches) << c.subject.size();
+    }
+}
+
+// Attempts that pass the limit without a match spend the retry budget of the subject, and a long
+// match after them is then given up; alone, it is found.
+TEST(RegexMatcher, RunawayAttemptsSpendTheRetryBudget) {
+    std::string runaways;
+    for (int run = 0; run < 200; ++run) {
+        runaways += std::string(30, 'a') + " ";
+    }
+    const std::string longMatch = "<" + std::string(6'000, 'x') + ">";
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("(a+)+!|<.*?>", runaways + longMatch));
+    EXPECT_EQ(matcher.MatchCount(), 0);
+    ASSERT_TRUE(matcher.Create("(a+)+!|<.*?>", "a " + longMatch));
+    EXPECT_EQ(Matches(matcher), (Texts{longMatch}));
+}
+
+// A clock that moves only as the test says: by `step` at every read, and by whatever the test
+// adds in between.
+struct TestClock {
+    std::chrono::steady_clock::time_point now{};
+    std::chrono::steady_clock::duration step{};
+
+    RegexLimits Limits(std::chrono::milliseconds totalTime) {
+        return RegexLimits{.totalTime = totalTime, .clock = [this] { return now += step; }};
+    }
+};
+
+// `runs` digits, each followed by 30 letters where a dozen attempts of "\d|(a+)+!" pass the
+// step limit.
+std::string DigitsBetweenRunaways(int runs) {
+    std::string subject;
+    for (int run = 0; run < runs; ++run) {
+        subject += std::to_string(run % 10) + " " + std::string(30, 'a') + " ";
+    }
+    return subject;
+}
+
+Texts Digits(int runs) {
+    Texts digits;
+    for (int run = 0; run < runs; ++run) {
+        digits.push_back(std::to_string(run % 10));
+    }
+    return digits;
+}
+
+bool IsPrefixOf(const Texts& prefix, const Texts& whole) {
+    return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
 }
 
 struct TimeLimitCase {
@@ -325,14 +469,14 @@ struct TimeLimitCase {
 
 class PageTime : public ::testing::TestWithParam<TimeLimitCase> {};
 
-TEST_P(PageTime, MatchingEndsAtThePageTimeKeepingTheMatchesFoundSoFar) {
+TEST_P(PageTime, TheFirstSearchIsMadeWhenTheTimeIsUpAtOnce) {
     const TimeLimitCase& c = GetParam();
     std::string subject = c.head;
     for (int run = 0; run < c.runs; ++run) {
         subject += std::string(30, 'a') + " ";
     }
     subject += c.tail;
-    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(20)});
+    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::milliseconds(0)});
     ASSERT_TRUE(matcher.Create(c.pattern, subject));
     EXPECT_EQ(Matches(matcher), c.matches) << c.pattern;
 }
@@ -345,6 +489,54 @@ INSTANTIATE_TEST_SUITE_P(Runs, PageTime,
                              // Every run opens with a space where an attempt, past the literal
                              // lead, takes the whole limit.
                              TimeLimitCase{" (a+)+!", " a! ", 400'000, "a!", {" a!"}}));
+
+// The time runs out part of the way: the matches found until then are kept, the rest are not
+// looked for.
+TEST(PageTime, TheMatchesFoundBeforeTheTimeRunsOutAreKept) {
+    TestClock clock{.step = std::chrono::milliseconds(1)};
+    RegexMatcher matcher(clock.Limits(std::chrono::milliseconds(50)));
+    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", DigitsBetweenRunaways(200)));
+    const Texts found = Matches(matcher);
+    EXPECT_GT(found.size(), 1u);
+    EXPECT_LT(found.size(), 200u);
+    EXPECT_TRUE(IsPrefixOf(found, Digits(200)));
+}
+
+// The caller's pauses come while Create runs, and the time they take is not matching time.
+TEST(PageTime, PausesComeAndTheirTimeDoesNotCount) {
+    TestClock clock{.step = std::chrono::microseconds(100)};
+    RegexMatcher matcher(clock.Limits(std::chrono::seconds(1)));
+    int pauses = 0;
+    const RegexPause pause = [&] {
+        ++pauses;
+        clock.now += std::chrono::hours(1);
+        return true;
+    };
+    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", DigitsBetweenRunaways(200), {}, pause));
+    EXPECT_EQ(Matches(matcher), Digits(200));
+    EXPECT_GE(pauses, 10);
+}
+
+// A pause that says stop ends the matching; what was found before it stays. One that comes
+// during the conversion of a large subject ends Create before its first search.
+TEST(PageTime, APauseThatSaysStopEndsTheMatching) {
+    TestClock clock{.step = std::chrono::milliseconds(3)};
+    RegexMatcher matcher(clock.Limits(std::chrono::seconds(10)));
+    int pauses = 0;
+    const RegexPause stopAtTheThird = [&] { return ++pauses < 3; };
+    ASSERT_TRUE(matcher.Create("\\d|(a+)+!", DigitsBetweenRunaways(200), {}, stopAtTheThird));
+    EXPECT_EQ(pauses, 3);
+    const Texts found = Matches(matcher);
+    EXPECT_GT(found.size(), 0u);
+    EXPECT_LT(found.size(), 200u);
+    EXPECT_TRUE(IsPrefixOf(found, Digits(200)));
+
+    TestClock slowClock{.step = std::chrono::milliseconds(10)};
+    RegexMatcher stopped(slowClock.Limits(std::chrono::seconds(10)));
+    const RegexPause stop = [] { return false; };
+    ASSERT_TRUE(stopped.Create("\\d", std::string(3u << 20, '1'), {}, stop));
+    EXPECT_EQ(stopped.MatchCount(), 0);
+}
 
 struct ReplaceCase {
     const char* pattern;

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(PointerNote, ShowsBesideThePointerWithoutTheFocusReplacesAndGoesByItself) {
     QCursor::setPos(host->mapToGlobal(QPoint(40, 50)));
     EXPECT_EQ(GetPointerNoteText(), "");
 
-    ShowPointerNote(G("已复制 3 个下载地址"));
+    ShowPointerNote(window, G("已复制 3 个下载地址"));
     EXPECT_EQ(GetPointerNoteText(), G("已复制 3 个下载地址"));
     QWidget* note = PointerNoteWidget();
     ASSERT_NE(note, nullptr);
@@ -63,20 +64,25 @@ TEST(PointerNote, ShowsBesideThePointerWithoutTheFocusReplacesAndGoesByItself) {
     EXPECT_LT(offset.manhattanLength(), 60) << "beside the pointer";
     EXPECT_FALSE(note->isActiveWindow());
     EXPECT_FALSE(note->hasFocus());
+    // Shown over its window, which the window system places it by (on Wayland a note without its
+    // window is a window of its own).
+    ASSERT_NE(note->windowHandle(), nullptr);
+    EXPECT_EQ(note->windowHandle()->transientParent(), host->windowHandle());
 
-    ShowPointerNote(G("已复制 1 个下载地址"));
+    ShowPointerNote(window, G("已复制 1 个下载地址"));
     EXPECT_EQ(GetPointerNoteText(), G("已复制 1 个下载地址"));
     EXPECT_EQ(PointerNoteWidget(), note) << "one note, replaced";
     EXPECT_TRUE(WaitUntil([] { return GetPointerNoteText().empty(); }));
     EXPECT_FALSE(note->isVisible());
 
-    ShowPointerNote(G("已复制 2 个下载地址"));
-    ShowPointerNote("");
+    ShowPointerNote(window, G("已复制 2 个下载地址"));
+    ShowPointerNote(window, "");
     EXPECT_EQ(GetPointerNoteText(), "");
     EXPECT_FALSE(note->isVisible());
 
     RequestWindowClose(window);
     WaitUntil([window] { return !IsWindowAlive(window); });
+    EXPECT_TRUE(WaitUntil([] { return PointerNoteWidget() == nullptr; })) << "it goes with it";
 }
 
 // The note answers a menu command, chosen with a key or a click whose release comes after it; its
@@ -87,7 +93,7 @@ TEST(PointerNote, StaysThroughTheReleaseThatChoseTheCommand) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
     QCursor::setPos(widget->mapToGlobal(QPoint(50, 60)));
 
-    ShowPointerNote(G("没有可以打开磁力链接的程序"));
+    ShowPointerNote(window, G("没有可以打开磁力链接的程序"));
     QWidget* note = PointerNoteWidget();
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->windowTitle(), QString::fromUtf8("没有可以打开磁力链接的程序"));
@@ -97,20 +103,21 @@ TEST(PointerNote, StaysThroughTheReleaseThatChoseTheCommand) {
     EXPECT_EQ(GetPointerNoteText(), G("没有可以打开磁力链接的程序"))
         << "the release of the key or button took it away";
 
-    ShowPointerNote("");
+    ShowPointerNote(window, "");
     RequestWindowClose(window);
     WaitUntil([&] { return !IsWindowAlive(window); });
 }
 
-TEST(BusyCursor, ShowsTheWaitCursorForItsLifetime) {
+// The pointer with a busy sign, not the wait cursor: the windows take input while it shows.
+TEST(BusyCursor, ShowsTheBusyCursorForItsLifetime) {
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
     {
         const BusyCursor busy;
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         {
             const BusyCursor nested;
-            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         }
         EXPECT_NE(QApplication::overrideCursor(), nullptr);
     }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -709,17 +710,21 @@ TEST_F(ListViewTest, PopupMenuRunsTheChosenItemAfterClosing) {
     }
 }
 
-TEST_F(ListViewTest, PopupMenuOpensAtTheCursorOrAtTheGivenPoint) {
+// A popup of the window it opens over, which the window system places there (on Wayland a popup
+// without its window is a window of its own).
+TEST_F(ListViewTest, PopupMenuOpensAtTheCursorOrAtTheGivenPointAsAPopupOfItsWindow) {
     PopupMenu menu;
     AddMenuItem(menu, "item", [] {});
     QPoint openedAt;
+    QWindow* openedOver = nullptr;
     const auto recordAndClose = [&] {
         auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, &openedAt] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &openedAt, &openedOver] {
             if (QMenu* open = OpenMenu(); open != nullptr && open->isVisible()) {
                 poll->stop();
                 poll->deleteLater();
                 openedAt = open->pos();
+                openedOver = open->windowHandle()->transientParent();
                 QTest::keyClick(open, Qt::Key_Escape);
             }
         });
@@ -733,6 +738,7 @@ TEST_F(ListViewTest, PopupMenuOpensAtTheCursorOrAtTheGivenPoint) {
     recordAndClose();
     ShowPopupMenu(menu, window_, 30, 40);
     EXPECT_EQ(openedAt, WindowWidget(window_)->mapToGlobal(QPoint(30, 40)));
+    EXPECT_EQ(openedOver, WindowWidget(window_)->windowHandle());
 }
 
 TEST_F(ListViewTest, RightClickOpensTheRowMenuForTheRowClicked) {

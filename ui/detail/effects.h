@@ -1,7 +1,8 @@
 #pragma once
 
 // Playing the window effects of toolkit.h (WindowEffect). An opening effect always ends with the
-// window fully opaque at its own position.
+// window fully opaque at its own position. Where the window system cannot show them (Wayland),
+// there are none: a window opens whole and goes at once.
 
 #include <functional>
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "search/page/result_page.h"
+#include "tests/support/hostile_pages.h"
 #include "tests/support/result_page.h"
 #include "tests/support/result_row.h"
 #include "tests/support/unhurried_limits.h"
@@ -170,6 +172,86 @@ TEST(ResultPattern, AHitWithLongCellsIsNotGivenUp) {
     hit.speed = std::string(100, 's');
     const std::vector<Hit> hits = {MakeHit(0), hit, MakeHit(1)};
     ExpectHits(DecodedPage(ResultPage(hits)), hits);
+}
+
+// A hit whose fields hold far more text than an attempt of the ordinary step limit covers is
+// found all the same, up to a megabyte of text in its fields, between two ordinary hits.
+struct LongFieldCase {
+    const char* name;
+    void (*lengthen)(Hit&);
+};
+
+class LongFields : public ::testing::TestWithParam<LongFieldCase> {};
+
+// `count` characters of Chinese text.
+std::string ChineseText(std::size_t count) {
+    const std::string characters = "星河远航經典電影精選輯";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += characters.substr(3 * (i % 11), 3);
+    }
+    return text;
+}
+
+// A list of trackers of at least `bytes` characters, as a magnet link carries it.
+std::string Trackers(std::size_t bytes) {
+    std::string trackers;
+    for (int i = 1; trackers.size() < bytes; ++i) {
+        trackers += "&amp;tr=udp://tracker" + std::to_string(i) + ".example.net:6969/announce";
+    }
+    return trackers;
+}
+
+TEST_P(LongFields, TheHitIsListed) {
+    Hit hit = MakeHit(4);
+    GetParam().lengthen(hit);
+    const std::vector<Hit> hits = {MakeHit(0), hit, MakeHit(1)};
+    ExpectHits(DecodedPage(ResultPage(hits)), hits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, LongFields,
+    ::testing::Values(
+        LongFieldCase{"NameOf5000ChineseCharacters", [](Hit& h) { h.name = ChineseText(5'000); }},
+        LongFieldCase{"NameOf5000Letters", [](Hit& h) { h.name = std::string(5'000, 'n'); }},
+        LongFieldCase{"LinkWith5000CharactersOfTrackers",
+                      [](Hit& h) { h.linkTail = Trackers(5'000); }},
+        LongFieldCase{"SizeOf5000Characters",
+                      [](Hit& h) { h.fileSize += std::string(5'000, 's'); }},
+        // The name stands in the link and in the name cell: a megabyte in the two.
+        LongFieldCase{"NameOfHalfAMegabyteOfLetters",
+                      [](Hit& h) { h.name = std::string(512u << 10, 'n'); }},
+        LongFieldCase{"NameOfAQuarterMillionChineseCharacters",
+                      [](Hit& h) { h.name = ChineseText(256u << 10); }},
+        LongFieldCase{"LinkWithAMegabyteOfTrackers",
+                      [](Hit& h) { h.linkTail = Trackers(1u << 20); }},
+        LongFieldCase{"AMegabyteSpreadOverEveryField",
+                      [](Hit& h) {
+                          const std::string seventh(150u << 10, 'f');
+                          h.addedTime += seventh;
+                          h.fileCount += seventh;
+                          h.fileSize += seventh;
+                          h.popularity += seventh;
+                          h.speed += seventh;
+                          h.name = std::string(75u << 10, 'n');
+                          h.linkTail = Trackers(75u << 10);
+                      }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The page of 130,218 hits that once came out in part: every hit is listed, the costly ones and
+// the one whose name passes the ordinary step limit included. The page's time bound is the
+// benchmarks' matter (text_bench); here it is out of the way, so that the test shows what the
+// step limits keep on any machine.
+TEST(ResultPattern, ListsEveryHitOfTheLargePage) {
+    const std::string page = DecodedPage(LargePageHtml());
+    RegexMatcher matcher(RegexLimits{.totalTime = std::chrono::hours(1)});
+    ASSERT_EQ(FindResults(matcher, page), kLargePageHits);
+    for (int index = 0; index < kLargePageHits; ++index) {
+        const ResultRow row = ResultRowOf(matcher, index + 1);
+        if (row != RowOf(LargePageHit(index))) {
+            ASSERT_EQ(row, RowOf(LargePageHit(index))) << "hit " << index + 1;
+        }
+    }
 }
 
 TEST(ResultPattern, APageWithoutTheClosingPiecesEndsWithoutAHang) {
