@@ -224,13 +224,15 @@ class LiveInput : public LiveWaitTest, public testing::WithParamInterface<InputK
 TEST_P(LiveInput, ToAControlTheWaitDoesNotHoldArrivesAtOnce) {
     const InputKind& kind = GetParam();
     kind.send(Window(), OnRecorder());
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
     ProcessEventsFor(50);
     const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
-    ASSERT_FALSE(unheld.empty());
 
     LiveWait wait;
-    Later(20, [&] { kind.send(Window(), OnRecorder()); });
-    wait.Sleep(200ms);
+    SleepThrough(
+        wait, [&] { kind.send(Window(), OnRecorder()); },
+        [&] { return recorder_->log.size() >= unheld.size(); });
     EXPECT_EQ(recorder_->log, unheld) << "held by a wait that holds nothing";
 }
 
@@ -250,17 +252,16 @@ TEST_F(LiveWaitTest, HeldClickGoesOnWhereItWasMadeWhateverThePointerDidAfterIt) 
     const QPoint onButton = button->geometry().center();
     {
         LiveWait wait({held});
-        Later(20, [&] {
+        SleepThrough(wait, [&] {
             QTest::mouseClick(Window(), Qt::LeftButton, {}, onButton);
             // Live: a move over the recorder, then the pointer leaves the window.
             QTest::mouseMove(Window(), OnRecorder());
             QWindowSystemInterface::handleLeaveEvent<QWindowSystemInterface::SynchronousDelivery>(
                 Window());
         });
-        wait.Sleep(150ms);
         EXPECT_EQ(clicks, 0) << "clicked during the wait";
     }
-    EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }, 2s)) << "the held click was lost";
+    EXPECT_TRUE(WaitUntil([&] { return clicks == 1; })) << "the held click was lost";
 }
 
 // Esc stops the wait: it is abandoned at once, its owner hears of it, and the input held for its
@@ -280,7 +281,7 @@ TEST_F(LiveWaitTest, EscStopsTheWaitAndDropsTheInputHeldBeforeIt) {
         EXPECT_TRUE(wait.Abandoned());
         EXPECT_TRUE(stopped);
     }
-    WaitUntil([&] { return !recorder_->log.empty(); }, 2s);
+    WaitUntil([&] { return !recorder_->log.empty(); });
     ProcessEventsFor(50);
     EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key b"}));
 }
@@ -297,8 +298,8 @@ TEST_F(LiveWaitTest, OwnerGivingTheWaitUpDropsTheInputHeld) {
             wait.Abandon();
         });
         const auto started = Clock::now();
-        wait.Sleep(10s);
-        EXPECT_LT(Clock::now() - started, 5s);
+        wait.Sleep(kPatience);
+        EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
         EXPECT_TRUE(wait.Abandoned());
     }
     QTest::keyClick(Window(), Qt::Key_C);
@@ -367,8 +368,8 @@ TEST_F(LiveWaitTest, SleepEndsWhenAWatchedSocketIsReady) {
     wait.WatchSocket(pair.ends[0], true, false);
     Later(50, [&pair] { static_cast<void>(write(pair.ends[1], "x", 1)); });
     const auto started = Clock::now();
-    const std::vector<SocketReadiness> ready = wait.Sleep(10s);
-    EXPECT_LT(Clock::now() - started, 5s);
+    const std::vector<SocketReadiness> ready = wait.Sleep(kPatience);
+    EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].socket, pair.ends[0]);
     EXPECT_TRUE(ready[0].readable);
@@ -418,8 +419,8 @@ TEST_F(LiveWaitTest, EscAbandonsTheWaitAtOnceAndIsNotDelivered) {
     LiveWait wait;
     Later(20, [this] { QTest::keyPress(Window(), Qt::Key_Escape); });
     const auto started = Clock::now();
-    wait.Sleep(10s);
-    EXPECT_LT(Clock::now() - started, 5s);
+    wait.Sleep(kPatience);
+    EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
     EXPECT_TRUE(wait.Abandoned());
     EXPECT_TRUE(wait.Sleep(10s).empty()) << "an abandoned wait sleeps no more";
     EXPECT_TRUE(recorder_->log.empty());
@@ -445,8 +446,8 @@ TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenBeforeTheInputAfterIt)
             QTest::keyClick(Window(), Qt::Key_B);
         });
         const auto started = Clock::now();
-        wait.Sleep(10s);
-        EXPECT_LT(Clock::now() - started, 5s);
+        wait.Sleep(kPatience);
+        EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
         EXPECT_TRUE(wait.Abandoned());
         EXPECT_TRUE(log.empty()) << "taken inside the wait: " << log.front();
     }
