@@ -296,8 +296,9 @@ TEST_P(CloseDuringALoad, AbandonsTheLoadAndAsksAfterIt) {
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            askedWhileLoading = askedWhileLoading || (ui::ActiveToolkitMessageBox() != nullptr &&
-                                                      EmptyText(window) == Gbk("正在搜索…"));
+            askedWhileLoading =
+                askedWhileLoading || (ui::ActiveToolkitMessageBox() != nullptr &&
+                                      EmptyText(window) == Gbk("正在搜索…（按 Esc 取消）"));
         });
         watch.start();
         const auto shown = AnswerNextBox(Answer::No);
