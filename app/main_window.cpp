@@ -10,6 +10,12 @@
 #include "search/search_controls.h"
 #include "search/search_state.h"
 #include "text/charset.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/list_view.h"
+#include "ui/message_loop.h"
+#include "ui/popup_menu.h"
+#include "ui/windows.h"
 
 namespace varnel {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "player/confirm_close.h"
 #include "text/charset.h"
+#include "ui/handles.h"
 
 namespace varnel {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "net/curl_handles.h"
-#include "net/header_text.h"
+#include "text/ascii.h"
 
 namespace varnel {
 namespace {

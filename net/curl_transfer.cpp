@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "net/cookie_store.h"
-#include "net/header_text.h"
 #include "net/url_split.h"
+#include "text/ascii.h"
 
 namespace varnel {
 namespace {
@@ -32,7 +32,7 @@ int StatusCode(std::string_view line) {
     }
     int code = 0;
     for (const char c : line.substr(space + 1, 3)) {
-        if (c < '0' || c > '9') {
+        if (!IsDigit(c)) {
             return 0;
         }
         code = code * 10 + (c - '0');
@@ -56,14 +56,6 @@ std::optional<std::string_view> ValueOfLine(std::string_view line, std::string_v
         return std::nullopt;
     }
     return line.substr(name.size() + 1);
-}
-
-std::string TrimmedSpaces(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 int CurlEvents(const ReadySocket& ready) {
@@ -418,7 +410,7 @@ std::string CurlTransfer::AnsweringHost() const {
 bool CurlTransfer::TakeContentLength(std::string_view values) {
     for (std::size_t from = 0; from <= values.size();) {
         const std::size_t comma = std::min(values.find(',', from), values.size());
-        const std::string value = TrimmedSpaces(values.substr(from, comma - from));
+        const std::string value(TrimmedAscii(values.substr(from, comma - from), " \t"));
         if (lengths_.value && *lengths_.value != value) {
             return false;
         }

@@ -6,6 +6,7 @@
 #include "net/curl_transfer.h"
 #include "net/header_text.h"
 #include "net/url_split.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 
 namespace varnel {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "net/header_text.h"
+#include "text/ascii.h"
 
 namespace varnel {
 namespace {

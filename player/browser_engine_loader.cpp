@@ -9,6 +9,14 @@
 
 #include <memory>
 
+// QCoreApplicationPrivate::attribs and qt_gl_set_global_share_context are Qt's private API, which
+// may change in any minor version: a Qt whose minor version they have not been tried with stops
+// the build here until they have been.
+static_assert(QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0),
+              "player/browser_engine_loader.cpp uses Qt's private QCoreApplicationPrivate::attribs "
+              "and qt_gl_set_global_share_context, tried with Qt 6.4 only: check them against this "
+              "Qt version's qcoreapplication_p.h and qopenglcontext_p.h, then widen this range");
+
 namespace varnel {
 
 namespace {

@@ -1,6 +1,8 @@
 #include "player/confirm_close.h"
 
 #include "text/charset.h"
+#include "ui/message_box.h"
+#include "ui/message_loop.h"
 
 namespace varnel {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel {
 

@@ -6,6 +6,9 @@
 #include "player/confirm_close.h"
 #include "text/charset.h"
 #include "text/url_codec.h"
+#include "ui/desktop.h"
+#include "ui/message_loop.h"
+#include "ui/windows.h"
 
 namespace varnel {
 

@@ -7,7 +7,7 @@
 #include "player/play_selection.h"
 #include "player/settings.h"
 #include "player/web_view.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel {
 

@@ -11,6 +11,7 @@
 #include "player/browser_engine_loader.h"
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
+#include "ui/windows.h"
 
 namespace varnel {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 class QWidget;
 

@@ -1,6 +1,7 @@
 #include "search/result_list.h"
 
 #include "search/page/cell_order.h"
+#include "ui/list_view.h"
 
 namespace varnel {
 namespace {

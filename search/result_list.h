@@ -5,7 +5,7 @@
 
 #include "search/page/result_page.h"
 #include "text/regex_matcher.h"
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel {
 

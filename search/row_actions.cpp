@@ -5,6 +5,11 @@
 
 #include "search/page/magnet_link.h"
 #include "text/charset.h"
+#include "ui/desktop.h"
+#include "ui/list_view.h"
+#include "ui/pointer_note.h"
+#include "ui/popup_menu.h"
+#include "ui/scheme_handler.h"
 
 namespace varnel {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel {
 

@@ -13,6 +13,9 @@
 #include "search/result_list.h"
 #include "text/charset.h"
 #include "text/url_codec.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/list_view.h"
 
 namespace varnel {
 namespace {

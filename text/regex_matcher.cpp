@@ -8,7 +8,9 @@
 #include <memory>
 #include <utility>
 
+#include "text/ascii.h"
 #include "text/charset.h"
+#include "text/freed_by.h"
 
 namespace varnel {
 namespace {
@@ -38,19 +40,11 @@ constexpr std::uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLA
                                           PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
                                           PCRE2_ALT_CIRCUMFLEX;
 
-template <auto Free>
-struct Freer {
-    template <typename T>
-    void operator()(T* object) const {
-        Free(object);
-    }
-};
-
-using CompileContext = std::unique_ptr<pcre2_compile_context, Freer<pcre2_compile_context_free>>;
-using Code = std::unique_ptr<pcre2_code, Freer<pcre2_code_free>>;
-using MatchContext = std::unique_ptr<pcre2_match_context, Freer<pcre2_match_context_free>>;
-using MatchData = std::unique_ptr<pcre2_match_data, Freer<pcre2_match_data_free>>;
-using JitStack = std::unique_ptr<pcre2_jit_stack, Freer<pcre2_jit_stack_free>>;
+using CompileContext = std::unique_ptr<pcre2_compile_context, FreedBy<pcre2_compile_context_free>>;
+using Code = std::unique_ptr<pcre2_code, FreedBy<pcre2_code_free>>;
+using MatchContext = std::unique_ptr<pcre2_match_context, FreedBy<pcre2_match_context_free>>;
+using MatchData = std::unique_ptr<pcre2_match_data, FreedBy<pcre2_match_data_free>>;
+using JitStack = std::unique_ptr<pcre2_jit_stack, FreedBy<pcre2_jit_stack_free>>;
 
 PCRE2_SPTR Units(std::string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -758,7 +752,7 @@ std::size_t RegexMatcher::AppendReference(std::string_view reference, std::size_
 
 std::size_t RegexMatcher::ReferencedGroupDigits(std::string_view digits) const {
     auto digitAt = [&digits](std::size_t pos) -> std::optional<std::size_t> {
-        if (pos < digits.size() && digits[pos] >= '0' && digits[pos] <= '9') {
+        if (pos < digits.size() && IsDigit(digits[pos])) {
             return static_cast<std::size_t>(digits[pos] - '0');
         }
         return std::nullopt;

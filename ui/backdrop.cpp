@@ -62,19 +62,22 @@ void Backdrop::paint(QPainter& painter, QWidget& child, const QRect& area) {
 
 void Backdrop::compose(QWidget& child, const Key& key) {
     auto* host = qobject_cast<HostWindow*>(child.parentWidget());
-    // The whole window's size, so that each layer is drawn at the pixels it covers in the window.
-    QImage window((key.windowSize * key.ratio), PaintedFormat(child));
-    window.setDevicePixelRatio(key.ratio);
-    window.fill(Qt::black);  // where a skin were not opaque, as an unpainted window shows
+    // The child's lines across the whole window, so that each layer is drawn at the pixels it
+    // covers in the window: the plain background's shades round by where and how long a line is
+    // painted.
+    const QRect& place = key.place;
+    QImage lines(QSize(key.windowSize.width(), place.height()) * key.ratio, PaintedFormat(child));
+    lines.setDevicePixelRatio(key.ratio);
+    lines.fill(Qt::black);  // where a skin were not opaque, as an unpainted window shows
     {
-        QPainter painter(&window);
-        host->paintBackgroundUnder(painter, key.place);
-        painter.translate(key.place.topLeft());
+        QPainter painter(&lines);
+        painter.translate(0, -place.top());
+        host->paintBackgroundUnder(painter, place);
+        painter.translate(place.topLeft());
         PaintStyledBackground(painter, child);
     }
-    const QRectF source(QPointF(key.place.topLeft()) * key.ratio,
-                        QSizeF(key.place.size()) * key.ratio);
-    picture_ = window.copy(source.toRect());
+    const QRectF source(QPointF(place.left(), 0) * key.ratio, QSizeF(place.size()) * key.ratio);
+    picture_ = lines.copy(source.toRect());
     picture_.setDevicePixelRatio(key.ratio);
     key_ = key;
 }

@@ -1,16 +1,13 @@
-// Labels, buttons, edit boxes, the disabled state, control events and the list view.
+#include "ui/controls.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "ui/detail/fonts.h"
 #include "ui/detail/gbk_text.h"
-#include "ui/detail/host_window.h"
 #include "ui/detail/label_widget.h"
-#include "ui/detail/list_view.h"
 #include "ui/detail/registry.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
 
 namespace varnel::ui {
 namespace {
@@ -35,13 +32,6 @@ QString CssColour(const QColor& colour) {
 template <typename Widget>
 Widget* ControlAs(ControlHandle control) {
     return qobject_cast<Widget*>(ControlWidget(control));
-}
-
-// Places a new control on its window and names it by a handle.
-std::uint32_t Adopt(QWidget* control, int x, int y, int width, int height) {
-    control->setGeometry(x, y, width, height);
-    control->show();
-    return detail::RegisterControl(control);
 }
 
 const char* kButtonStyle = R"(
@@ -77,13 +67,7 @@ QString EditStyle(const QColor& text) {
         .arg(CssColour(text));
 }
 
-detail::ListViewWidget* ListOf(ListView list) {
-    return ControlAs<detail::ListViewWidget>(list);
-}
-
 }  // namespace
-
-// --- labels, buttons, edit boxes -------------------------------------------------------------
 
 Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, const std::string& text,
                   Argb colour, const LabelOptions& options) {
@@ -97,7 +81,7 @@ Label CreateLabel(WindowHandle parent, int x, int y, int width, int height, cons
         FromArgb(colour), detail::ToolkitFont(family, options.fontSize, options.style),
         options.autoContrast, options.effect, FromArgb(options.effectColour)};
     auto* label = new detail::LabelWidget(FromGbk(text), look, window);
-    return Label{{Adopt(label, x, y, width, height)}};
+    return Label{{detail::AdoptControl(label, x, y, width, height)}};
 }
 
 void SetLabelText(Label label, const std::string& text) {
@@ -121,7 +105,7 @@ Button CreateButton(WindowHandle parent, int x, int y, int width, int height,
     button->setFont(detail::ToolkitFont({}));
     button->setStyleSheet(kButtonStyle);
     button->setCursor(Qt::PointingHandCursor);
-    const std::uint32_t id = Adopt(button, x, y, width, height);
+    const std::uint32_t id = detail::AdoptControl(button, x, y, width, height);
     QObject::connect(button, &QPushButton::clicked, button,
                      [id] { detail::FireControlEvent(id, kClickEvent); });
     return Button{{id}};
@@ -135,7 +119,7 @@ EditBox CreateEditBox(WindowHandle parent, int x, int y, int width, int height, 
     auto* edit = new QLineEdit(window);
     edit->setFont(detail::ToolkitFont({}));
     edit->setStyleSheet(EditStyle(FromArgb(textColour)));
-    const std::uint32_t id = Adopt(edit, x, y, width, height);
+    const std::uint32_t id = detail::AdoptControl(edit, x, y, width, height);
     QObject::connect(edit, &QLineEdit::returnPressed, edit,
                      [id] { detail::FireControlEvent(id, kReturnEvent); });
     return EditBox{{id}};
@@ -165,107 +149,6 @@ bool IsControlDisabled(ControlHandle control) {
 
 void SetControlEventHandler(ControlHandle control, int eventCode, Handler handler) {
     detail::SetControlHandler(control.id, eventCode, std::move(handler));
-}
-
-// --- the list view ---------------------------------------------------------------------------
-
-ListView CreateListView(WindowHandle parent, int x, int y, int width, int height, int gridLines) {
-    QWidget* window = WindowWidget(parent);
-    if (window == nullptr) {
-        return {};
-    }
-    auto* view = new detail::ListViewWidget(gridLines, window);
-    const std::uint32_t id = Adopt(view, x, y, width, height);
-    QObject::connect(view, &detail::ListViewWidget::rightClicked, view,
-                     [id] { detail::FireControlEvent(id, detail::kListRightClickEvent); });
-    QObject::connect(view, &detail::ListViewWidget::menuKeyPressed, view,
-                     [id] { detail::FireControlEvent(id, kListMenuKeyEvent); });
-    QObject::connect(view, &detail::ListViewWidget::copyKeyPressed, view,
-                     [id] { detail::FireControlEvent(id, kListCopyKeyEvent); });
-    QObject::connect(view, &detail::ListViewWidget::openRequested, view,
-                     [id] { detail::FireControlEvent(id, kListOpenEvent); });
-    return ListView{{id}};
-}
-
-void AddListColumn(ListView list, const std::string& caption, int width) {
-    if (detail::ListViewWidget* view = ListOf(list)) {
-        view->addColumn(FromGbk(caption), width);
-    }
-}
-
-void ClearListRows(ListView list) {
-    if (detail::ListViewWidget* view = ListOf(list)) {
-        view->clearRows();
-    }
-}
-
-int AddListRow(ListView list, const std::string& firstCell, std::optional<int> position) {
-    detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? view->addRow(firstCell, position) : 0;
-}
-
-void SetListCellText(ListView list, int row, int column, const std::string& text) {
-    if (detail::ListViewWidget* view = ListOf(list)) {
-        view->setCellText(row, column, text);
-    }
-}
-
-std::string GetListCellText(ListView list, int row, int column) {
-    detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? view->cellText(row, column) : std::string();
-}
-
-int GetListRowCount(ListView list) {
-    detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? view->rowCount() : 0;
-}
-
-int GetSelectedListRow(ListView list) {
-    detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? view->selectedRow() : 0;
-}
-
-std::vector<int> GetSelectedListRows(ListView list) {
-    detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? view->selectedRows() : std::vector<int>();
-}
-
-void SelectListRow(ListView list, int row) {
-    if (detail::ListViewWidget* view = ListOf(list)) {
-        view->selectRow(row);
-    }
-}
-
-void SetListRightClickHandler(ListView list, Handler handler) {
-    if (ListOf(list) != nullptr) {
-        detail::SetControlHandler(list.id, detail::kListRightClickEvent, std::move(handler));
-    }
-}
-
-WindowPoint GetListMenuPoint(ListView list) {
-    detail::ListViewWidget* view = ListOf(list);
-    if (view == nullptr) {
-        return {};
-    }
-    const QPoint point = view->menuPoint();
-    return {point.x(), point.y()};
-}
-
-void SetListColumnSortKey(ListView list, int column, ListSortKey key, KeylessCells keyless) {
-    if (detail::ListViewWidget* view = ListOf(list)) {
-        view->setSortKey(column, std::move(key), keyless);
-    }
-}
-
-void SetListEmptyText(ListView list, const std::string& text, EmptyListLook look) {
-    if (detail::ListViewWidget* view = ListOf(list)) {
-        view->setEmptyText(FromGbk(text), look == EmptyListLook::Busy);
-    }
-}
-
-std::string GetListEmptyText(ListView list) {
-    detail::ListViewWidget* view = ListOf(list);
-    return view != nullptr ? ToGbk(view->emptyText()) : std::string();
 }
 
 }  // namespace varnel::ui

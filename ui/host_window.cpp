@@ -1,7 +1,5 @@
 #include "ui/detail/host_window.h"
 
-#include <sys/mman.h>
-
 #include <QCloseEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -22,6 +20,7 @@
 #include "ui/detail/list_view.h"
 #include "ui/detail/registry.h"
 #include "ui/detail/skin_painter.h"
+#include "ui/windows.h"
 
 namespace varnel::ui::detail {
 namespace {
@@ -53,39 +52,6 @@ void PaintIcon(QPainter& painter, const QRect& box) {
     painter.drawPath(magnet);
     painter.restore();
 }
-
-// An RGB32 image in pages mapped for it alone, unmapped when it goes. Made and freed through
-// malloc, a block this large would raise glibc's threshold for mapping blocks, and the blocks the
-// start allocates after it would stay in the heap for good.
-struct TemporaryImage {
-    explicit TemporaryImage(const QSize& size) {
-        const QImage::Format format = QImage::Format_RGB32;
-        const auto bytesPerLine = static_cast<std::size_t>(size.width()) * sizeof(QRgb);
-        bytes = bytesPerLine * static_cast<std::size_t>(size.height());
-        void* mapped = bytes == 0 ? MAP_FAILED
-                                  : mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) {
-            image = QImage(size, format);
-            return;
-        }
-        pages = mapped;
-        image = QImage(static_cast<uchar*>(pages), size.width(), size.height(),
-                       static_cast<qsizetype>(bytesPerLine), format);
-    }
-    ~TemporaryImage() {
-        image = QImage();
-        if (pages != nullptr) {
-            munmap(pages, bytes);
-        }
-    }
-    TemporaryImage(const TemporaryImage&) = delete;
-    TemporaryImage& operator=(const TemporaryImage&) = delete;
-
-    QImage image;
-    void* pages = nullptr;
-    std::size_t bytes = 0;
-};
 
 }  // namespace
 
@@ -206,14 +172,20 @@ double HostWindow::backgroundLuminance(const QRect& area) {
         const QRect inPixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toRect();
         return luminances_[key] = MeanLuminance(paintedSkin().toImage(), inPixels);
     }
-    // The whole plain background is painted for the sum, as the window paints it, and not kept:
-    // a label asks for its own area at every paint, and areas seldom change.
-    TemporaryImage room(size());
+    // The plain background is painted for the sum as the window paints it, and not kept: a label
+    // asks for its own area at every paint, and areas seldom change. Its shades round by where
+    // and how long a line is painted, so the area's lines are painted across the whole window.
+    const QRect inside = area.intersected(rect());
+    if (inside.isEmpty()) {
+        return luminances_[key] = 0.0;
+    }
+    QImage lines(width(), inside.height(), QImage::Format_RGB32);
     {
-        QPainter painter(&room.image);
+        QPainter painter(&lines);
+        painter.translate(0, -inside.top());
         paintBackground(painter, rect());
     }
-    return luminances_[key] = MeanLuminance(room.image, area);
+    return luminances_[key] = MeanLuminance(lines, inside.translated(0, -inside.top()));
 }
 
 void HostWindow::paintBackground(QPainter& painter, const QRect& area) {

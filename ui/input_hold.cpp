@@ -19,6 +19,7 @@
 
 #include "ui/detail/host_window.h"
 #include "ui/detail/registry.h"
+#include "ui/windows.h"
 
 namespace varnel::ui::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/detail/list_view.h"
+#include "ui/list_view.h"
 
 #include <QCollator>
 #include <QHeaderView>
@@ -20,7 +20,9 @@
 #include "text/charset.h"
 #include "ui/detail/fonts.h"
 #include "ui/detail/gbk_text.h"
-#include "ui/toolkit.h"
+#include "ui/detail/list_view.h"
+#include "ui/detail/registry.h"
+#include "ui/qt_bridge.h"
 
 namespace varnel::ui::detail {
 namespace {
@@ -727,3 +729,116 @@ void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 }  // namespace varnel::ui::detail
+
+namespace varnel::ui {
+namespace {
+
+using detail::FromGbk;
+using detail::ToGbk;
+
+detail::ListViewWidget* ListOf(ListView list) {
+    return qobject_cast<detail::ListViewWidget*>(ControlWidget(list));
+}
+
+}  // namespace
+
+ListView CreateListView(WindowHandle parent, int x, int y, int width, int height, int gridLines) {
+    QWidget* window = WindowWidget(parent);
+    if (window == nullptr) {
+        return {};
+    }
+    auto* view = new detail::ListViewWidget(gridLines, window);
+    const std::uint32_t id = detail::AdoptControl(view, x, y, width, height);
+    QObject::connect(view, &detail::ListViewWidget::rightClicked, view,
+                     [id] { detail::FireControlEvent(id, detail::kListRightClickEvent); });
+    QObject::connect(view, &detail::ListViewWidget::menuKeyPressed, view,
+                     [id] { detail::FireControlEvent(id, kListMenuKeyEvent); });
+    QObject::connect(view, &detail::ListViewWidget::copyKeyPressed, view,
+                     [id] { detail::FireControlEvent(id, kListCopyKeyEvent); });
+    QObject::connect(view, &detail::ListViewWidget::openRequested, view,
+                     [id] { detail::FireControlEvent(id, kListOpenEvent); });
+    return ListView{{id}};
+}
+
+void AddListColumn(ListView list, const std::string& caption, int width) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->addColumn(FromGbk(caption), width);
+    }
+}
+
+void ClearListRows(ListView list) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->clearRows();
+    }
+}
+
+int AddListRow(ListView list, const std::string& firstCell, std::optional<int> position) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->addRow(firstCell, position) : 0;
+}
+
+void SetListCellText(ListView list, int row, int column, const std::string& text) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->setCellText(row, column, text);
+    }
+}
+
+std::string GetListCellText(ListView list, int row, int column) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->cellText(row, column) : std::string();
+}
+
+int GetListRowCount(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->rowCount() : 0;
+}
+
+int GetSelectedListRow(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->selectedRow() : 0;
+}
+
+std::vector<int> GetSelectedListRows(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? view->selectedRows() : std::vector<int>();
+}
+
+void SelectListRow(ListView list, int row) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->selectRow(row);
+    }
+}
+
+void SetListRightClickHandler(ListView list, Handler handler) {
+    if (ListOf(list) != nullptr) {
+        detail::SetControlHandler(list.id, detail::kListRightClickEvent, std::move(handler));
+    }
+}
+
+WindowPoint GetListMenuPoint(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    if (view == nullptr) {
+        return {};
+    }
+    const QPoint point = view->menuPoint();
+    return {point.x(), point.y()};
+}
+
+void SetListColumnSortKey(ListView list, int column, ListSortKey key, KeylessCells keyless) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->setSortKey(column, std::move(key), keyless);
+    }
+}
+
+void SetListEmptyText(ListView list, const std::string& text, EmptyListLook look) {
+    if (detail::ListViewWidget* view = ListOf(list)) {
+        view->setEmptyText(FromGbk(text), look == EmptyListLook::Busy);
+    }
+}
+
+std::string GetListEmptyText(ListView list) {
+    detail::ListViewWidget* view = ListOf(list);
+    return view != nullptr ? ToGbk(view->emptyText()) : std::string();
+}
+
+}  // namespace varnel::ui

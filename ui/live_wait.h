@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel::ui {
 

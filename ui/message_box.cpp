@@ -1,6 +1,8 @@
 // The toolkit's modal message box: skinned like its owner, centred over it, sized to its text.
 // It runs its own loop and blocks input to every other window of the program until it is gone.
 
+#include "ui/message_box.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -25,7 +27,7 @@
 #include "ui/detail/skin_painter.h"
 #include "ui/detail/toolkit_state.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::ui {
 namespace {

@@ -1,3 +1,5 @@
+#include "ui/message_loop.h"
+
 #include "ui/detail/message_loop.h"
 
 #include <QCoreApplication>
@@ -5,8 +7,6 @@
 
 #include <utility>
 #include <vector>
-
-#include "ui/toolkit.h"
 
 namespace varnel::ui {
 namespace detail {

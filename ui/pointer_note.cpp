@@ -1,6 +1,8 @@
 // The note beside the mouse pointer: one small frameless label that shows a short text for a
 // moment without taking the focus, and goes by itself.
 
+#include "ui/pointer_note.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,7 +16,6 @@
 #include "ui/detail/gbk_text.h"
 #include "ui/detail/toolkit_state.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
 
 namespace varnel::ui {
 namespace {

@@ -1,6 +1,8 @@
 // Popup menus: built item by item, shown modally; the chosen item's handler runs once the menu
 // has closed.
 
+#include "ui/popup_menu.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -12,7 +14,6 @@
 #include "ui/detail/registry.h"
 #include "ui/detail/toolkit_state.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
 
 namespace varnel::ui {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Qt widgets behind toolkit handles, for the code that hosts Qt widgets of its own in a
-// toolkit window (the player's web view) and for tests. Everything else uses toolkit.h only.
+// toolkit window (the player's web view) and for tests. Everything else uses the toolkit's own
+// headers only.
 //
 // Object names that tests can look for:
 //   varnelMessageBox            the message box's window (a toolkit host window)
@@ -14,7 +15,7 @@
 
 #include <string>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 class QWidget;
 

@@ -58,6 +58,12 @@ std::uint32_t RegisterControl(QWidget* control) {
     return id;
 }
 
+std::uint32_t AdoptControl(QWidget* control, int x, int y, int width, int height) {
+    control->setGeometry(x, y, width, height);
+    control->show();
+    return RegisterControl(control);
+}
+
 QWidget* FindControl(std::uint32_t id) {
     auto& controls = TheRegistry().controls;
     const auto found = controls.find(id);

@@ -8,13 +8,13 @@
 //
 // No Qt header here: Qt's "signals" keyword would break GIO's headers.
 
+#include "ui/scheme_handler.h"
+
 #include <dlfcn.h>
 #include <gio/gio.h>
 
 #include <cstdio>
 #include <memory>
-
-#include "ui/toolkit.h"
 
 namespace varnel::ui {
 namespace {

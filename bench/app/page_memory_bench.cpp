@@ -17,7 +17,6 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/process_status.h"
 #include "tests/support/search_window.h"
-#include "ui/toolkit.h"
 
 namespace varnel::test {
 namespace {

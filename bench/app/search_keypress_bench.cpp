@@ -40,8 +40,9 @@
 #include "tests/support/toolkit_session.h"
 #include "tests/support/window_input.h"
 #include "text/charset.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
 
 namespace varnel::test {
 namespace {

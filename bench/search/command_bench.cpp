@@ -43,8 +43,9 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/search_window.h"
+#include "ui/controls.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

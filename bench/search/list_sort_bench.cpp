@@ -19,8 +19,9 @@
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

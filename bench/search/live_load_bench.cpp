@@ -38,9 +38,12 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/search_window.h"
 #include "text/url_codec.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/list_view.h"
 #include "ui/live_wait.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

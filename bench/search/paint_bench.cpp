@@ -30,8 +30,11 @@
 #include "tests/support/search_window.h"
 #include "text/charset.h"
 #include "text/url_codec.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

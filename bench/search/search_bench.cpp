@@ -20,7 +20,8 @@
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
-#include "ui/toolkit.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {

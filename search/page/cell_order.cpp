@@ -6,19 +6,11 @@
 #include <string>
 #include <system_error>
 
-#include "search/page/blanks.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 
 namespace varnel {
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Reads the text's leading digits as a whole number; none when it starts with no digit or has
 // more than `maxDigits` of them.
@@ -86,7 +78,8 @@ std::optional<double> UnitFactor(std::string_view unit) {
     if (unit.empty() || unit.size() > 2) {
         return std::nullopt;
     }
-    const std::array<char, 2> lower = {Lower(unit[0]), unit.size() > 1 ? Lower(unit[1]) : '\0'};
+    const std::array<char, 2> lower = {LowerAsciiLetter(unit[0]),
+                                       unit.size() > 1 ? LowerAsciiLetter(unit[1]) : '\0'};
     const std::string_view name(lower.data(), unit.size());
     double factor = 1;
     for (const std::string_view known : kUnits) {
@@ -126,25 +119,25 @@ std::optional<int> TimeOfDay(std::string_view text) {
 }  // namespace
 
 std::optional<double> NumberOrder(std::string_view cell) {
-    std::string_view text = TrimmedBlanks(cell);
+    std::string_view text = TrimmedWhiteSpace(cell);
     const std::optional<double> value = TakeDecimal(text);
     return value && text.empty() ? value : std::nullopt;
 }
 
 std::optional<double> SizeOrder(std::string_view cell) {
-    std::string_view text = TrimmedBlanks(cell);
+    std::string_view text = TrimmedWhiteSpace(cell);
     const std::optional<double> amount = TakeDecimal(text);
     if (!amount) {
         return std::nullopt;
     }
-    const std::optional<double> factor = UnitFactor(TrimmedBlanks(text));
+    const std::optional<double> factor = UnitFactor(TrimmedWhiteSpace(text));
     return factor ? std::optional<double>(*amount * *factor) : std::nullopt;
 }
 
 std::optional<double> SpeedOrder(std::string_view cell) {
     static const std::array<std::string, 5> kFastestFirst = {Gbk("极快"), Gbk("较快"), Gbk("快"),
                                                              Gbk("一般"), Gbk("慢")};
-    const std::string_view word = TrimmedBlanks(cell);
+    const std::string_view word = TrimmedWhiteSpace(cell);
     for (std::size_t rank = 0; rank < kFastestFirst.size(); ++rank) {
         if (word == kFastestFirst[rank]) {
             return static_cast<double>(rank + 1);
@@ -155,7 +148,7 @@ std::optional<double> SpeedOrder(std::string_view cell) {
 
 std::optional<double> DateOrder(std::string_view cell) {
     using namespace std::chrono;
-    std::string_view text = TrimmedBlanks(cell);
+    std::string_view text = TrimmedWhiteSpace(cell);
     const std::optional<int> year = TakeWholeNumber(text, 4);
     const char separator = text.empty() ? '\0' : text.front();
     if (!year || (separator != '-' && separator != '/' && separator != '.') ||
@@ -177,10 +170,10 @@ std::optional<double> DateOrder(std::string_view cell) {
     }
     std::optional<int> seconds = 0;
     if (!text.empty()) {
-        if (!IsBlank(text.front()) && text.front() != 'T') {
+        if (!IsAsciiWhiteSpace(text.front()) && text.front() != 'T') {
             return std::nullopt;
         }
-        seconds = TimeOfDay(TrimmedBlanks(text.substr(1)));
+        seconds = TimeOfDay(TrimmedWhiteSpace(text.substr(1)));
     }
     if (!seconds) {
         return std::nullopt;

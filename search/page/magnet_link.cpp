@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "search/page/blanks.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 
 namespace varnel {
@@ -23,11 +23,11 @@ bool StartsWithScheme(std::string_view text) {
 }
 
 bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
+    if (IsDigit(c)) {
         return c - '0';
     }
     return (c >= 'a' && c <= 'f' ? c - 'a' : c - 'A') + 10;
@@ -37,7 +37,7 @@ int HexValue(char c) {
 // "&" and "%" have rules of their own.
 bool StaysRaw(char c) {
     constexpr std::string_view kMarks = "-._~!$'()*+,;=:@/?";
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) ||
            kMarks.find(c) != std::string_view::npos;
 }
 
@@ -102,7 +102,7 @@ std::optional<char32_t> NumericEntity(std::string_view body) {
     }
     std::uint32_t value = 0;
     for (const char c : body) {
-        if (hex ? !IsHexDigit(c) : !(c >= '0' && c <= '9')) {
+        if (hex ? !IsHexDigit(c) : !IsDigit(c)) {
             return std::nullopt;
         }
         value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(hex ? HexValue(c) : c - '0');
@@ -184,7 +184,7 @@ std::size_t AppendNext(std::string& uri, std::string_view rest, bool entitySepar
 }  // namespace
 
 std::optional<std::string> MagnetUriOf(std::string_view gbkLink) {
-    const std::string link = GbkToUtf8(TrimmedBlanks(UpToFirstZero(gbkLink)));
+    const std::string link = GbkToUtf8(TrimmedWhiteSpace(UpToFirstZero(gbkLink)));
     if (!StartsWithScheme(link)) {
         return std::nullopt;
     }

@@ -15,7 +15,10 @@
 #include "ui/qt_bridge.h"
 
 // Internal to ui/: the host window's skin picture, which no public call reads back.
+#include "ui/controls.h"
 #include "ui/detail/host_window.h"
+#include "ui/message_loop.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

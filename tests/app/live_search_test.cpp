@@ -28,7 +28,10 @@
 #include "tests/support/window_input.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

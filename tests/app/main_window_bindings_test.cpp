@@ -23,7 +23,11 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/window_input.h"
 #include "text/charset.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
+#include "ui/pointer_note.h"
 #include "ui/qt_bridge.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -20,9 +20,12 @@
 
 // Internal to ui/: the window's closing effect, the labels' effects and the list's grid, which no
 // public call reads back.
+#include "ui/controls.h"
 #include "ui/detail/host_window.h"
 #include "ui/detail/label_widget.h"
 #include "ui/detail/list_view.h"
+#include "ui/list_view.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -48,21 +48,30 @@ TEST_F(Program, MainWindowKeepsItsSizeAgainstAResizeRequest) {
 
 struct Confirmation {
     const char* name;
-    const char* keys;  // xdotool key names, or nothing for a click on "是的"
+    const char* keys;  // xdotool key names, or nothing for a click on the button
 };
 
-class ConfirmedClose : public Program, public ::testing::WithParamInterface<Confirmation> {};
+// The close question asked with the caption's close button and answered with the case's keys,
+// or with a click on the button that stands `fromRight` pixels from the question's right edge.
+class CloseQuestion : public Program, public ::testing::WithParamInterface<Confirmation> {
+  protected:
+    void AskAndAnswer(int fromRight) {
+        ClickCloseButton();
+        const std::string box = WaitForBox();
+        ASSERT_FALSE(box.empty());
+        if (GetParam().keys != nullptr) {
+            PressKeys(box, GetParam().keys);
+        } else {
+            ClickBoxButton(box, fromRight);
+        }
+    }
+};
+
+class ConfirmedClose : public CloseQuestion {};
 
 TEST_P(ConfirmedClose, EndsTheProgramWithExitCodeZero) {
     Start();
-    ClickCloseButton();
-    const std::string box = WaitForBox();
-    ASSERT_FALSE(box.empty());
-    if (GetParam().keys != nullptr) {
-        PressKeys(box, GetParam().keys);
-    } else {
-        ClickBoxButton(box, kYesFromRight);
-    }
+    ASSERT_NO_FATAL_FAILURE(AskAndAnswer(kYesFromRight));
     const auto code = program_->WaitForExit(kPatience);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
@@ -76,19 +85,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, ConfirmedClose,
                              return std::string(answer.param.name);
                          });
 
-class RefusedClose : public Program, public ::testing::WithParamInterface<Confirmation> {};
+class RefusedClose : public CloseQuestion {};
 
 TEST_P(RefusedClose, KeepsTheWindowAndTheProgramRunning) {
     Start();
     const Geometry before = WindowGeometry(window_);
-    ClickCloseButton();
-    const std::string box = WaitForBox();
-    ASSERT_FALSE(box.empty());
-    if (GetParam().keys != nullptr) {
-        PressKeys(box, GetParam().keys);
-    } else {
-        ClickBoxButton(box, kNoFromRight);
-    }
+    ASSERT_NO_FATAL_FAILURE(AskAndAnswer(kNoFromRight));
     EXPECT_TRUE(WaitForWindowGone(program_->pid(), kBoxTitle));
     // The main window stays where it was and takes the next click on its close button: had the
     // refusal closed it, no second question would come.

@@ -23,7 +23,8 @@
 #include "tests/support/site_page.h"
 #include "tests/support/unhurried_limits.h"
 #include "text/charset.h"
-#include "ui/toolkit.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {

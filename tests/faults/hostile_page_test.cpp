@@ -23,7 +23,8 @@
 #include "tests/support/search_window.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
-#include "ui/toolkit.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {

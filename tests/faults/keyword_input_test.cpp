@@ -12,8 +12,8 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
 
 namespace varnel::test {
 namespace {

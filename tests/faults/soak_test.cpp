@@ -16,7 +16,8 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/process_status.h"
 #include "text/charset.h"
-#include "ui/toolkit.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {

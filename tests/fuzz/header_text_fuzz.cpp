@@ -11,6 +11,7 @@
 
 #include "net/header_text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "text/ascii.h"
 
 namespace {
 

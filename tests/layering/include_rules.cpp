@@ -39,9 +39,28 @@ bool Names(const LibraryRule& rule, std::string_view library) {
            rule.mayInclude.end();
 }
 
-// Why `name`, included by a file of `own`, breaks the rules; nothing when it does not.
-std::optional<std::string> Breach(const LibraryRule& own, const Include& include,
-                                  const std::vector<LibraryRule>& rules) {
+std::string FolderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+}
+
+// Why `name`, included by `file` of its own library `own`, breaks the rules; nothing when it does
+// not.
+std::optional<std::string> InnerBreach(const LibraryRule& own, const std::string& file,
+                                       const std::string& name) {
+    const std::string folder = FolderOf(file);
+    const std::string included = FolderOf(name);
+    const bool above = folder.size() > included.size() && folder.starts_with(included);
+    if (above &&
+        std::find(own.sharedBelow.begin(), own.sharedBelow.end(), name) == own.sharedBelow.end()) {
+        return folder + " may not include " + name + ", which lies above it";
+    }
+    return std::nullopt;
+}
+
+// Why `name`, included by `file` of `own`, breaks the rules; nothing when it does not.
+std::optional<std::string> Breach(const LibraryRule& own, const std::string& file,
+                                  const Include& include, const std::vector<LibraryRule>& rules) {
     if (!include.quoted) {
         if (IsQtHeader(include.name) && !Names(own, kQt)) {
             return own.name + " may not include Qt";
@@ -56,7 +75,7 @@ std::optional<std::string> Breach(const LibraryRule& own, const Include& include
         return "no library holds it";
     }
     if (target == &own) {
-        return std::nullopt;
+        return InnerBreach(own, file, include.name);
     }
     if (include.name.find("/detail/") != std::string::npos) {
         return "a detail header of " + target->name;
@@ -92,7 +111,7 @@ std::vector<Violation> CheckIncludes(const std::vector<SourceFile>& files,
             continue;
         }
         for (const Include& include : IncludesOf(file.text)) {
-            if (const auto why = Breach(*own, include, rules)) {
+            if (const auto why = Breach(*own, file.path, include, rules)) {
                 violations.push_back({file.path, include.line, include.name, *why});
             }
         }

@@ -19,6 +19,9 @@ struct LibraryRule {
     std::vector<std::string> holds;
     // The other libraries whose headers its files may include.
     std::vector<std::string> mayInclude;
+    // Its own headers that the files of its subfolders may include from a folder above their
+    // own: the handles and types its parts share.
+    std::vector<std::string> sharedBelow = {};
 };
 
 struct SourceFile {
@@ -39,7 +42,9 @@ const LibraryRule* LibraryOf(std::string_view path, const std::vector<LibraryRul
 // Every #include of every file that breaks the rules, in the order found. A library may include
 // its own headers, the headers of the libraries it names, and the standard and system headers;
 // a header in a detail/ folder only from its own library; a quoted name without a folder is the
-// file's neighbour (a generated .moc file).
+// file's neighbour (a generated .moc file). Within a library the includes point into the file's
+// own folder or below: a file of a subfolder includes nothing of a folder above its own but the
+// library's `sharedBelow` headers.
 std::vector<Violation> CheckIncludes(const std::vector<SourceFile>& files,
                                      const std::vector<LibraryRule>& rules);
 

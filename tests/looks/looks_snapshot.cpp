@@ -29,8 +29,9 @@
 #include "tests/support/result_page.h"
 #include "tests/support/search_window.h"
 #include "text/url_codec.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -315,16 +316,42 @@ TEST(PageRequestLocationTest, AStaleLocationIsReplacedByTheHeaderBlock) {
     EXPECT_EQ(request.location, request.rawHeaders);
 }
 
-TEST(PageRequestRedirectTest, AutomaticRedirectsAreFollowed) {
-    LoopbackServer target({Ok("arrived")});
-    LoopbackServer origin({LoopbackServer::Reply(
-        302, "Found", "Location: " + target.Address("/there?x=1") + "\r\n", "")});
-    PageRequest request = Request(origin.Address("/here"));
+// Where the page is: on a plain or a TLS server, asked for at once or behind a plain server's
+// 302, which the request follows by itself.
+struct ArrivalCase {
+    const char* name;
+    bool secure;
+    bool behindARedirect;
+};
+
+class PageRequestArrivalTest : public testing::TestWithParam<ArrivalCase> {
+  protected:
+    TestAuthority authority_;
+};
+
+TEST_P(PageRequestArrivalTest, ThePageIsAskedForAtItsPathAndItsHeadersAreKept) {
+    const ArrivalCase& c = GetParam();
+    LoopbackServer page({Ok("arrived")},
+                        c.secure ? std::optional(authority_.Issue("127.0.0.1")) : std::nullopt);
+    std::optional<LoopbackServer> origin;
+    if (c.behindARedirect) {
+        origin.emplace(std::vector{LoopbackServer::Reply(
+            302, "Found", "Location: " + page.Address("/there?x=1") + "\r\n", "")});
+    }
+    PageRequest request =
+        Request(c.behindARedirect ? origin->Address("/here") : page.Address("/there?x=1"));
+    request.transport.trustedCertificates = authority_.CertificatePem();
     EXPECT_EQ(Text(request.Perform()), "arrived");
-    ASSERT_EQ(target.RequestCount(), 1u);
-    EXPECT_TRUE(target.Requests()[0].starts_with("GET /there?x=1 HTTP/1.1\r\n"));
+    ASSERT_EQ(page.RequestCount(), 1u);
+    EXPECT_TRUE(page.Requests()[0].starts_with("GET /there?x=1 HTTP/1.1\r\n"));
     EXPECT_TRUE(request.rawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, PageRequestArrivalTest,
+                         testing::Values(ArrivalCase{"PlainBehindARedirect", false, true},
+                                         ArrivalCase{"OverTls", true, false},
+                                         ArrivalCase{"OverTlsBehindAPlainRedirect", true, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PageRequestRedirectTest, A301ToABareAddressIsRepeatedThereWithThePath) {
     LoopbackServer target({Ok("arrived")});
@@ -675,15 +702,6 @@ class PageRequestTlsTest : public testing::Test {
     TestAuthority authority_;
 };
 
-TEST_F(PageRequestTlsTest, AVerifiedServerAnswersOverHttp11) {
-    LoopbackServer server({Ok("secure")}, authority_.Issue("127.0.0.1"));
-    PageRequest request = Trusting(server.Address("/s?x=1"));
-    EXPECT_EQ(Text(request.Perform()), "secure");
-    ASSERT_EQ(server.RequestCount(), 1u);
-    EXPECT_TRUE(server.Requests()[0].starts_with("GET /s?x=1 HTTP/1.1\r\n"));
-    EXPECT_TRUE(request.rawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
-}
-
 TEST_F(PageRequestTlsTest, TheSchemeIsTestedWithoutRegardToCase) {
     LoopbackServer server({Ok("secure")}, authority_.Issue("127.0.0.1"));
     const std::string address = "HTTPS://127.0.0.1:" + std::to_string(server.Port()) + "/s";
@@ -709,14 +727,6 @@ TEST_F(PageRequestTlsTest, UnverifiableServersGiveAnEmptyBody) {
         EXPECT_EQ(request.rawHeaders, "") << c.name;
         EXPECT_EQ(server.RequestCount(), 0u) << c.name;
     }
-}
-
-TEST_F(PageRequestTlsTest, HttpIsRedirectedToHttps) {
-    LoopbackServer secure({Ok("secure")}, authority_.Issue("127.0.0.1"));
-    LoopbackServer plain(
-        {LoopbackServer::Reply(302, "Found", "Location: " + secure.Address("/s") + "\r\n", "")});
-    EXPECT_EQ(Text(Trusting(plain.Address("/")).Perform()), "secure");
-    EXPECT_EQ(secure.RequestCount(), 1u);
 }
 
 TEST_F(PageRequestTlsTest, HttpsIsNeverRedirectedToHttpByTheClient) {

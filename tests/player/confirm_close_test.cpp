@@ -12,7 +12,7 @@
 #include "tests/player/player_test_support.h"
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 // Internal to ui/: the box's closing effect, which no public call reads back.
 #include "ui/detail/host_window.h"

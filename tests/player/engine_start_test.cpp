@@ -20,7 +20,7 @@
 #include "tests/player/page_server.h"
 #include "tests/player/player_test_support.h"
 #include "text/charset.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -103,3 +103,4 @@ int main(int argc, char** argv) {
 }
 
 #include "measure_player_open.moc"
+#include "ui/windows.h"

@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
 
 namespace varnel::test {
 

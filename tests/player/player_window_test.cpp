@@ -17,8 +17,9 @@
 #include "tests/player/page_server.h"
 #include "tests/player/player_test_support.h"
 #include "text/charset.h"
+#include "ui/message_loop.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 // Internal to ui/: the window's closing effect, which no public call reads back.
 #include "ui/detail/host_window.h"

@@ -21,7 +21,7 @@
 #include "tests/player/player_test_support.h"
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

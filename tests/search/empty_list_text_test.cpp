@@ -20,7 +20,7 @@
 #include "tests/support/site_page.h"
 #include "tests/support/site_server.h"
 #include "text/charset.h"
-#include "ui/toolkit.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {

@@ -19,7 +19,9 @@
 #include "tests/support/site_page.h"
 #include "tests/support/window_input.h"
 #include "text/regex_matcher.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

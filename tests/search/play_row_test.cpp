@@ -16,6 +16,9 @@
 #include "tests/support/site_server.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
+#include "ui/list_view.h"
+#include "ui/message_loop.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

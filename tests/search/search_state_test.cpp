@@ -17,6 +17,9 @@
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
 #include "tests/support/site_server.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/list_view.h"
 
 namespace varnel::test {
 namespace {

@@ -18,21 +18,16 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "text/freed_by.h"
+
 namespace varnel::test {
 
-template <auto Free>
-struct OpenSslDeleter {
-    template <typename T>
-    void operator()(T* object) const {
-        Free(object);
-    }
-};
-using SslPtr = std::unique_ptr<SSL, OpenSslDeleter<SSL_free>>;
-using SslContextPtr = std::unique_ptr<SSL_CTX, OpenSslDeleter<SSL_CTX_free>>;
-using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO_free>>;
-using X509Ptr = std::unique_ptr<X509, OpenSslDeleter<X509_free>>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY_free>>;
-using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslDeleter<X509_EXTENSION_free>>;
+using SslPtr = std::unique_ptr<SSL, FreedBy<SSL_free>>;
+using SslContextPtr = std::unique_ptr<SSL_CTX, FreedBy<SSL_CTX_free>>;
+using BioPtr = std::unique_ptr<BIO, FreedBy<BIO_free>>;
+using X509Ptr = std::unique_ptr<X509, FreedBy<X509_free>>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, FreedBy<EVP_PKEY_free>>;
+using ExtensionPtr = std::unique_ptr<X509_EXTENSION, FreedBy<X509_EXTENSION_free>>;
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include <set>
 
 #include "text/charset.h"
+#include "ui/message_loop.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -19,6 +19,7 @@
 #include "player/player_window.h"
 #include "search/search_state.h"
 #include "tests/support/event_wait.h"
+#include "ui/handles.h"
 
 namespace varnel::test {
 

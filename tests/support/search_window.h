@@ -9,7 +9,9 @@
 #include "search/search_controls.h"
 #include "tests/support/result_row.h"
 #include "text/charset.h"
-#include "ui/toolkit.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 

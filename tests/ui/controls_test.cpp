@@ -14,8 +14,9 @@
 #include <string>
 
 #include "tests/ui/test_support.h"
+#include "ui/controls.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 // Internal to ui/: the colour a label shows, which no public call reads back.
 #include "ui/detail/label_widget.h"

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/test_support.h"
+#include "ui/desktop.h"
+#include "ui/pointer_note.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

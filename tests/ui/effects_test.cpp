@@ -13,7 +13,7 @@
 
 #include "tests/ui/test_support.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

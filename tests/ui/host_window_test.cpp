@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -10,8 +11,12 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include "tests/ui/test_support.h"
+#include "ui/controls.h"
+#include "ui/detail/host_window.h"
+#include "ui/detail/skin_painter.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {
@@ -113,6 +118,40 @@ TEST_F(HostWindowTest, PaintsItsSkinTheSameAfterLettingThePictureGo) {
     EXPECT_EQ(again, first);
     // The skin's corner, drawn unscaled at both sizes.
     EXPECT_EQ(stretched.copy(0, 0, 16, 76), first.copy(0, 0, 16, 76));
+}
+
+// What a label with automatic contrast reads under itself on the plain background: the mean
+// luminance of the pixels that the whole background paints under its area, inside the window.
+TEST_F(HostWindowTest, PlainBackgroundLuminanceIsThatOfTheWholeBackgroundUnderTheArea) {
+    detail::HostWindow* host = detail::FindHostWindow(Make(0, 0, 460, 310));
+    ASSERT_NE(host, nullptr);
+    QImage whole(460, 310, QImage::Format_RGB32);
+    {
+        QPainter painter(&whole);
+        detail::PaintPlainBackground(painter, whole.rect());
+    }
+    const auto meanUnder = [&whole](const QRect& area) {
+        const QRect inside = area.intersected(whole.rect());
+        double sum = 0.0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QRgb pixel = whole.pixel(x, y);
+                sum += 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel);
+            }
+        }
+        return sum / (static_cast<double>(inside.width()) * inside.height());
+    };
+    const QRect areas[] = {
+        {2, 276, 456, 20},   // the footer
+        {0, 0, 120, 40},     // over the caption's shade and its edge
+        {300, 25, 50, 285},  // down to the bottom edge
+        {420, 290, 80, 60},  // partly outside the window
+    };
+    for (const QRect& area : areas) {
+        EXPECT_DOUBLE_EQ(host->backgroundLuminance(area), meanUnder(area))
+            << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    }
+    EXPECT_EQ(host->backgroundLuminance(QRect(600, 400, 10, 10)), 0.0) << "outside the window";
 }
 
 TEST_F(HostWindowTest, GivenPositionIsKept) {

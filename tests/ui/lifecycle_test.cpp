@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "tests/ui/test_support.h"
+#include "ui/controls.h"
+#include "ui/desktop.h"
+#include "ui/message_box.h"
+#include "ui/message_loop.h"
+#include "ui/popup_menu.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

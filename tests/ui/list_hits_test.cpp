@@ -18,8 +18,10 @@
 
 #include "tests/ui/test_support.h"
 #include "text/charset.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -23,8 +23,11 @@
 #include <vector>
 
 #include "tests/ui/test_support.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
+#include "ui/popup_menu.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -28,8 +28,9 @@
 #include "tests/ui/test_support.h"
 #include "ui/detail/registry.h"
 #include "ui/live_wait.h"
+#include "ui/message_loop.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "tests/ui/test_support.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
 #include "ui/qt_bridge.h"
-#include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 namespace {

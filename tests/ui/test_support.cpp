@@ -9,6 +9,7 @@
 
 #include "text/charset.h"
 #include "ui/qt_bridge.h"
+#include "ui/windows.h"
 
 namespace varnel::test {
 std::string G(const char* utf8) {

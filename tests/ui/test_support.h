@@ -13,7 +13,7 @@
 
 #include "tests/support/event_wait.h"
 #include "tests/support/window_input.h"
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 class QWidget;
 

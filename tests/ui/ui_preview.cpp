@@ -9,8 +9,13 @@
 #include <string>
 
 #include "tests/ui/test_support.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
+#include "ui/message_box.h"
+#include "ui/message_loop.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-// Playing the window effects of toolkit.h (WindowEffect). An opening effect always ends with the
+// Playing the window effects of ui/handles.h (WindowEffect). An opening effect always ends with the
 // window fully opaque at its own position. Where the window system cannot show them (Wayland),
 // there are none: a window opens whole and goes at once.
 
 #include <functional>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 class QWidget;
 

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QString>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel::ui::detail {
 

@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "ui/detail/skin_painter.h"
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel::ui::detail {
 

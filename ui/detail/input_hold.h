@@ -18,7 +18,7 @@
 // for after them), unless a popup is open, which it closes as always; close requests abandon them
 // too and are then taken after them, in their place among the input held.
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 class QWidget;
 

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel::ui::detail {
 

@@ -21,7 +21,7 @@
 
 #include "ui/detail/backdrop.h"
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel::ui::detail {
 

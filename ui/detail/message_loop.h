@@ -1,6 +1,6 @@
 #pragma once
 
-// The stack of running message loops. RunMessageLoop (toolkit.h) pushes a program loop; the
+// The stack of running message loops. RunMessageLoop (ui/message_loop.h) pushes a program loop; the
 // message box and the popup menu mark their own nested loops with ModalLoopScope.
 //
 // A quit request ends the innermost program loop running when it is taken. A quit taken while

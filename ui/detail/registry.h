@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/toolkit.h"
+#include "ui/handles.h"
 
 namespace varnel::ui::detail {
 
@@ -25,6 +25,8 @@ QWidget* FindWindow(std::uint32_t id);
 std::vector<std::uint32_t> WindowIds();
 
 std::uint32_t RegisterControl(QWidget* control);
+// Places a new control on its window, shows it and registers it.
+std::uint32_t AdoptControl(QWidget* control, int x, int y, int width, int height);
 QWidget* FindControl(std::uint32_t id);
 void SetControlHandler(std::uint32_t id, int eventCode, Handler handler);
 // Runs the handler bound to the control's event, if any. The handler may rebind or destroy

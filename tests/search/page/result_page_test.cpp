@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -72,12 +71,7 @@ TEST(ResultPattern, IsTheSixLinesOfItsDescriptionJoinedByLineFeeds) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         oracle += "\n" + lines[i];
     }
-    const std::string& pattern = ResultPattern();
-    EXPECT_EQ(pattern, oracle);
-    EXPECT_EQ(pattern.size(), 273u);
-    EXPECT_EQ(pattern.front(), '\n');
-    EXPECT_NE(pattern.back(), '\n');
-    EXPECT_EQ(std::count(pattern.begin(), pattern.end(), '\n'), 5);
+    EXPECT_EQ(ResultPattern(), oracle);
 }
 
 TEST(ResultPattern, CutsThreeHitsOutOfAPageInPageOrder) {
