@@ -21,6 +21,7 @@
 
 #include "search/search_controls.h"
 #include "search/search_state.h"
+#include "tests/support/during_the_next_load.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/site_page.h"
 #include "tests/support/site_server.h"
@@ -89,7 +90,6 @@ class LiveSearch : public ::testing::Test {
 };
 
 TEST_F(LiveSearch, EventLoopRunsAndTheListSaysItIsSearchingWhileThePageLoads) {
-    site_.AnswerAfter(std::chrono::milliseconds(600));
     Run([&](const MainWindow& window) {
         int ticks = 0;
         QTimer timer;
@@ -97,9 +97,15 @@ TEST_F(LiveSearch, EventLoopRunsAndTheListSaysItIsSearchingWhileThePageLoads) {
         QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
         timer.start();
         std::string during;
-        Later(200, [&] { during = EmptyText(window); });
+        int ticksAtRequest = -1;
+        const DuringTheNextLoad steps(site_,
+                                      {{[&] {
+                                           ticksAtRequest = ticks;
+                                           during = EmptyText(window);
+                                       }},
+                                       {[] {}, [&] { return ticks >= ticksAtRequest + 10; }}});
         SearchWithEnter(window);
-        EXPECT_GE(ticks, 10) << "a timer of 20 ms while a page takes 600 ms";
+        EXPECT_GE(ticks - ticksAtRequest, 10) << "a timer of 20 ms while the site holds the page";
         EXPECT_EQ(during, Gbk("正在搜索…（按 Esc 取消）"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
     });
@@ -112,11 +118,11 @@ TEST_F(LiveSearch, TextTypedDuringTheLoadShowsInTheKeywordBoxAtOnce) {
         ui::SetEditText(window.keywordEdit, "ab");
         QWidget* host = Widget(window.handle);
         std::string during;
-        Later(0, [&, host] {
-            TypeInto(host, QStringLiteral("cd"));
-            during = Keyword(window);
-            KeyTo(host, Qt::Key_Escape);
-        });
+        const DuringTheNextLoad steps(site_, {{[&, host] {
+                                          TypeInto(host, QStringLiteral("cd"));
+                                          during = Keyword(window);
+                                          KeyTo(host, Qt::Key_Escape);
+                                      }}});
         SearchWithEnter(window);
         EXPECT_EQ(during, "abcd");
         EXPECT_EQ(site_.RequestCount(), 1);
@@ -140,14 +146,14 @@ TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadLoadsTheNextPageInItsPlace) {
         Later(0, [&, host] {
             TypeInto(host, QStringLiteral("ab"));
             WaitUntil([&requests] { return requests > 0; });
-            site_.AnswerAfter(std::chrono::milliseconds(0));
+            site_.AnswerAgain();
             ClickAt(Widget(window.nextPageButton));
             labelAfterTheClick = ui::GetLabelText(window.pageLabel);
             previousDisabledAfterTheClick = ui::IsControlDisabled(window.previousPageButton);
         });
         SearchWithEnter(window);
         EXPECT_EQ(site_.RequestCount(), 2);
-        EXPECT_TRUE(site_.AwaitHangUps(1, 2s)) << "the first page's request goes on";
+        EXPECT_TRUE(site_.AwaitHangUps(1)) << "the first page's request goes on";
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%6B%61%62&p=2");
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
         EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：2"));
@@ -184,13 +190,14 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
         QApplication::clipboard()->setText(QStringLiteral("before"));
 
         site_.Serve(PageHtml(Hits("second", 3)));
-        site_.AnswerAfter(std::chrono::milliseconds(400));
         bool menuDuringTheLoad = true;
-        Later(100, [&, list, secondRow] {
-            // A right-click on the second row: the list is empty now.
-            ClickAt(list, secondRow, 2);
-            menuDuringTheLoad = QApplication::activePopupWidget() != nullptr;
-        });
+        const DuringTheNextLoad steps(site_, {{[&, list, secondRow] {
+                                          // A right-click on the second row: the list is empty
+                                          // now.
+                                          ClickAt(list, secondRow, 2);
+                                          menuDuringTheLoad =
+                                              QApplication::activePopupWidget() != nullptr;
+                                      }}});
         // The right-click goes on once the rows are there: the menu opens on the second row, and
         // "复制下载地址" copies its link.
         int rowsWithTheMenu = 0;
@@ -202,13 +209,10 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
         });
         SearchWithEnter(window);
         EXPECT_FALSE(menuDuringTheLoad);
-        EXPECT_TRUE(WaitUntil(
-            [] {
-                return QApplication::clipboard()->text() ==
-                       QStringLiteral("magnet:?xt=urn:btih:second2");
-            },
-            5s))
-            << QApplication::clipboard()->text().toStdString();
+        EXPECT_TRUE(WaitUntil([] {
+            return QApplication::clipboard()->text() ==
+                   QStringLiteral("magnet:?xt=urn:btih:second2");
+        })) << QApplication::clipboard()->text().toStdString();
         EXPECT_EQ(rowsWithTheMenu, 3);
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
     });
@@ -216,7 +220,7 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
 
 // The search that comes after an abandoned load finds its page.
 void ExpectNextSearchWorks(SiteServer& site, const MainWindow& window) {
-    site.AnswerAfter(std::chrono::milliseconds(0));
+    site.AnswerAgain();
     site.Serve(PageHtml(Hits("next", 2)));
     ui::SetEditText(window.keywordEdit, "next");
     Widget(window.keywordEdit)->setFocus();
@@ -229,13 +233,14 @@ TEST_F(LiveSearch, EscAbandonsTheLoadAtOnce) {
     Run([&](const MainWindow& window) {
         QWidget* host = Widget(window.handle);
         Clock::time_point pressed;
-        Later(300, [&, host] {
-            pressed = Clock::now();
-            KeyTo(host, Qt::Key_Escape);
-        });
+        const DuringTheNextLoad steps(site_, {{[&, host] {
+                                          pressed = Clock::now();
+                                          KeyTo(host, Qt::Key_Escape);
+                                      }}});
         SearchWithEnter(window);
-        EXPECT_LT(Clock::now() - pressed, 2s);
-        EXPECT_TRUE(site_.AwaitHangUps(1, 2s)) << "the server saw no hang-up";
+        // A load that Esc did not end would run into the program's stall limit of 30 s.
+        EXPECT_LT(Clock::now() - pressed, 10s);
+        EXPECT_TRUE(site_.AwaitHangUps(1)) << "the server saw no hang-up";
         EXPECT_EQ(EmptyText(window), Gbk("已取消"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 0);
         EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：1"));
@@ -294,16 +299,17 @@ TEST_P(CloseDuringALoad, AbandonsTheLoadAndAsksAfterIt) {
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            askedWhileLoading = askedWhileLoading || (ui::ActiveToolkitMessageBox() != nullptr &&
-                                                      EmptyText(window) == Gbk("正在搜索…"));
+            askedWhileLoading =
+                askedWhileLoading || (ui::ActiveToolkitMessageBox() != nullptr &&
+                                      EmptyText(window) == Gbk("正在搜索…（按 Esc 取消）"));
         });
         watch.start();
         const auto shown = AnswerNextBox(Answer::No);
-        Later(300, [&] { GetParam().request(window); });
+        const DuringTheNextLoad steps(site_, {{[&] { GetParam().request(window); }}});
         SearchWithEnter(window);
-        EXPECT_TRUE(site_.AwaitHangUps(1, 2s)) << "the server saw no hang-up";
+        EXPECT_TRUE(site_.AwaitHangUps(1)) << "the server saw no hang-up";
         EXPECT_EQ(EmptyText(window), Gbk("已取消"));
-        EXPECT_TRUE(WaitUntil([&] { return shown->has_value(); }, 10s)) << "no confirmation";
+        EXPECT_TRUE(WaitUntil([&] { return shown->has_value(); })) << "no confirmation";
         EXPECT_FALSE(askedWhileLoading) << "the confirmation opened inside the load";
         WaitUntil([] { return ui::ActiveToolkitMessageBox() == nullptr; });
         EXPECT_TRUE(ui::IsWindowAlive(window.handle));

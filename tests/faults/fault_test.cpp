@@ -21,6 +21,7 @@
 #include "tests/support/process_status.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/site_page.h"
+#include "tests/support/unhurried_limits.h"
 #include "text/charset.h"
 #include "ui/controls.h"
 #include "ui/list_view.h"
@@ -88,12 +89,12 @@ Site SlowHeaderBlock() {
     return Answering(slow);
 }
 
-// Interim answers, each inside the stall limit, for longer than it, then the page.
+// Interim answers, each far inside the stall limit, for longer than it, then the page.
 Site InterimAnswers() {
     ServerReply interim{""};
-    interim.pieces = std::vector<std::string>(6, "HTTP/1.1 100 Continue\r\n\r\n");
+    interim.pieces = std::vector<std::string>(20, "HTTP/1.1 100 Continue\r\n\r\n");
     interim.pieces.push_back(ResponseHead(ThreeHitPage().size()) + ThreeHitPage());
-    interim.piecePause = 500ms;
+    interim.piecePause = 100ms;
     return Answering(interim);
 }
 
@@ -247,9 +248,11 @@ struct FaultCase {
     Transport transport = ShortLimits();
 };
 
-Transport WithOverallLimit(std::chrono::milliseconds limit) {
+// Only the overall limit can end a request: the stall limit is the program's own.
+Transport OnlyTheOverallLimit(std::chrono::milliseconds limit) {
     Transport transport = ShortLimits();
     transport.overallLimit = limit;
+    transport.stallLimit = Transport{}.stallLimit;
     return transport;
 }
 
@@ -315,7 +318,9 @@ std::vector<FaultCase> FaultCases() {
          Trickling,
          whole(ThreeHitPage()),
          3,
-         {"Fault Case 0", "Fault Case 1", "Fault Case 2"}},
+         {"Fault Case 0", "Fault Case 1", "Fault Case 2"},
+         std::nullopt,
+         WithStallLimit(10s)},
         {"NotHttp",
          [] { return Scripted({{"SSH-2.0-OpenSSH_9.2p1\r\n"}}); },
          failed,
@@ -372,7 +377,7 @@ std::vector<FaultCase> FaultCases() {
          0,
          {},
          RequestFailure::NoAnswerInTime,
-         WithOverallLimit(3s)},
+         OnlyTheOverallLimit(3s)},
         {"SlowHeaderBlock", SlowHeaderBlock, whole(ThreeHitPage()), 3, threeHits, std::nullopt,
          WithStallLimit(1s)},
         {"InterimAnswers", InterimAnswers, whole(ThreeHitPage()), 3, threeHits, std::nullopt,
@@ -455,6 +460,7 @@ TEST_P(FaultTest, PageRequestReturnsWhatTheFailureHandlingSays) {
 TEST_P(FaultTest, SearchOnTheMainWindowShowsWhatTheFailureHandlingSays) {
     MainWindowObjects objects;
     objects.search.transport = GetParam().transport;
+    objects.search.matcher = RegexMatcher(UnhurriedLimits());  // the fifty megabytes included
     RunMainWindow(
         objects,
         [&] {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -45,12 +46,14 @@ void KeepStill() {
 // Lets the window finish what it paints, then saves it as the display shows it.
 void Save(QWidget* window, const std::string& name) {
     ASSERT_TRUE(WaitUntil([window] { return window->windowOpacity() >= 1.0; }));
+    // The web engine paints its page's frames on its own: no event says when the last is done.
     WaitUntil([] { return false; }, std::chrono::milliseconds(500));
     const char* folder = std::getenv("VARNEL_LOOKS_DIR");
     ASSERT_NE(folder, nullptr) << "VARNEL_LOOKS_DIR names no folder";
-    // Painted whole, as it is when it first shows, whatever parts were repainted since.
+    // Painted whole, as it is when it first shows, whatever parts were repainted since, and on
+    // the display once the window system has taken every request sent so far.
     window->repaint();
-    WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+    QGuiApplication::sync();
     const QPixmap shot = window->screen()->grabWindow(window->winId());
     ASSERT_TRUE(shot.save(QString::fromStdString(std::string(folder) + "/" + name)));
 }

@@ -32,19 +32,24 @@ void ExpectNoAnswer(const PageRequest& request, const ByteBuffer& body) {
     EXPECT_EQ(request.location, "");
 }
 
+// The stall limits below are the program's own, so that only the overall limit can end these
+// requests; the bodies go on for far longer than the bound on the time taken, which leaves ten
+// times the limit for a loaded machine.
 TEST(OverallLimitTest, ADrippingBodyEndsAtTheOverallLimit) {
-    ServerReply dripping = Ok(std::string(40, 'd'));
-    dripping.trickle = 100ms;  // 4 s in all, every pause far inside the stall limit
+    ServerReply dripping = Ok(std::string(300, 'd'));
+    dripping.trickle = 100ms;  // 30 s in all
     LoopbackServer server({dripping});
     PageRequest request = Request(server.Address("/drip"));
+    request.transport.stallLimit = 30s;
     request.transport.overallLimit = 1200ms;
     const auto started = Clock::now();
     const ByteBuffer body = request.Perform();
     const auto took = Clock::now() - started;
     EXPECT_TRUE(body.empty());
-    EXPECT_GE(took, 1100ms) << Seconds(took);
-    EXPECT_LT(took, 3s) << Seconds(took);
+    EXPECT_GE(took, 1200ms) << Seconds(took);
+    EXPECT_LT(took, 12s) << Seconds(took);
     EXPECT_EQ(request.failure, RequestFailure::NoAnswerInTime);
+    EXPECT_TRUE(server.AwaitHangUps(1)) << "the request closed its connection";
 }
 
 TEST(OverallLimitTest, RepetitionsOfA301ShareOneLimit) {
@@ -54,40 +59,43 @@ TEST(OverallLimitTest, RepetitionsOfA301ShareOneLimit) {
             301, "Moved Permanently",
             "Location: http://127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n",
             std::string(8, 'm'));
-        moved.trickle = 60ms;  // about half a second for each answer
+        moved.trickle = 60ms;  // at least half a second for each answer
         return moved;
     });
     port = server.Port();
     PageRequest request = Request(server.Address("/loop"));
     request.noRedirect = true;
+    request.transport.stallLimit = 30s;
     request.transport.overallLimit = 1500ms;
     const auto started = Clock::now();
     EXPECT_TRUE(request.Perform().empty());
     const auto took = Clock::now() - started;
-    EXPECT_LT(took, 3s) << Seconds(took);
+    EXPECT_LT(took, 15s) << Seconds(took);
+    // A limit of its own for each answer would let all eleven go out whole.
     EXPECT_LT(server.RequestCount(), 6u);
     EXPECT_EQ(request.failure, RequestFailure::NoAnswerInTime);
 }
 
+// Each pause is a twentieth of the stall limit, and the whole answer takes twice the limit.
 TEST(StallLimitTest, AHeaderBlockThatKeepsMovingIsReadWhole) {
     ServerReply dripping{LoopbackServer::Response(200, "OK", "", "whole")};
     dripping.trickle = 50ms;  // about 2 s in all, the header block one byte at a time
     dripping.trickledTail = dripping.bytes.size();
     LoopbackServer server({dripping});
     PageRequest request = Request(server.Address("/slow-head"));
-    request.transport.stallLimit = 400ms;
+    request.transport.stallLimit = 1s;
     EXPECT_EQ(Text(request.Perform()), "whole");
     EXPECT_FALSE(request.failure.has_value());
 }
 
 TEST(StallLimitTest, InterimAnswersCountAsMovement) {
     ServerReply interim{""};
-    interim.pieces = std::vector<std::string>(6, "HTTP/1.1 100 Continue\r\n\r\n");
+    interim.pieces = std::vector<std::string>(20, "HTTP/1.1 100 Continue\r\n\r\n");
     interim.pieces.push_back(LoopbackServer::Response(200, "OK", "", "at last"));
-    interim.piecePause = 250ms;  // 1.75 s in all
+    interim.piecePause = 100ms;  // 2.1 s in all
     LoopbackServer server({interim});
     PageRequest request = Request(server.Address("/interim"));
-    request.transport.stallLimit = 400ms;
+    request.transport.stallLimit = 1s;
     EXPECT_EQ(Text(request.Perform()), "at last");
     EXPECT_EQ(request.rawHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n");
 }
@@ -96,9 +104,10 @@ TEST(StallLimitTest, AStalledHeaderBlockStillEnds) {
     LoopbackServer server({ServerReply{"HTTP/1.1 200 OK\r\nX-Half: ", ServerReply::Then::Stall}});
     PageRequest request = Request(server.Address("/half"));
     request.transport.stallLimit = 300ms;
+    request.transport.overallLimit = 60s;
     const auto started = Clock::now();
     EXPECT_TRUE(request.Perform().empty());
-    EXPECT_LT(Clock::now() - started, 2s);
+    EXPECT_LT(Clock::now() - started, 10s) << "ended by the overall limit";
     EXPECT_EQ(request.failure, RequestFailure::NoAnswerInTime);
     EXPECT_TRUE(server.AwaitHangUps(1)) << "the request closed its connection";
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -31,8 +30,6 @@ void PrintTo(const AnswerCase& answer, std::ostream* out) {
     *out << answer.name;
 }
 
-constexpr int kEffectOverMs = 500;
-
 class ConfirmCloseTest : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
@@ -44,7 +41,6 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
     int focused = 0;
     int closeEffect = -1;
     QRect boxRect;
-    QElapsedTimer opened;
     Script script({
         {"the box opens", [] { return OpenMessageBox() != nullptr; },
          [&] {
@@ -55,10 +51,10 @@ TEST_P(ConfirmCloseTest, AsksInTheMessageBoxAndMapsTheAnswer) {
              focused = MessageBoxFocusedButton();
              const auto* box = qobject_cast<ui::detail::HostWindow*>(OpenMessageBox());
              closeEffect = box != nullptr ? static_cast<int>(box->closeEffect()) : -1;
-             opened.start();
          }},
-        // The box slides into place with its opening effect.
-        {"the opening effect is over", [&] { return opened.elapsed() > kEffectOverMs; },
+        // The box slides into place with its opening effect: once it is fully opaque, it is
+        // there.
+        {"the opening effect is over", [] { return OpenMessageBox()->windowOpacity() == 1.0; },
          [&] {
              boxRect = OpenMessageBox()->frameGeometry();
              ASSERT_TRUE(GetParam().answer());

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -35,7 +34,6 @@ using Steps = std::vector<Script::Step>;
 
 const QRect kPlayerRect(50, 50, 560, 466);
 const QRect kBrowserRect(10, 36, 540, 416);
-constexpr int kEffectOverMs = 600;
 constexpr int kCaptionHeight = 30;
 
 // The rest of the scope runs in `folder`, as the program runs in its working directory.
@@ -116,13 +114,12 @@ TEST_P(PlayerAddressTest, ShowsTheHitAndHandsTheLinkToThePage) {
     QRect playerRect, browserRect;
     int childId = 0;
     int closeEffect = -1;
-    QElapsedTimer sinceOpen;
-    sinceOpen.start();
     Script script(Steps{
-        // The window slides into place with its opening effect.
+        // The window slides into place with its opening effect: once it is fully opaque, it is
+        // there.
         AskToClose("the page has reported and the opening effect is over",
                    [&] {
-                       if (ReportCount() == 0 || sinceOpen.elapsed() < kEffectOverMs) {
+                       if (ReportCount() == 0 || HostWidget()->windowOpacity() < 1.0) {
                            return false;
                        }
                        title = Title();

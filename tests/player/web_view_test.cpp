@@ -42,10 +42,16 @@ class WebViewTest : public testing::Test {
     void SetUp() override { InitWebViewModule(); }
 
     void TearDown() override {
+        std::vector<QPointer<QWidget>> widgets;
         for (const ui::WindowHandle window : windows_) {
+            widgets.emplace_back(ui::WindowWidget(window));
             ui::RequestWindowClose(window);
         }
-        WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+        // Deleted later by the toolkit, with the views they hold.
+        WaitUntil([&widgets] {
+            return std::all_of(widgets.begin(), widgets.end(),
+                               [](const QPointer<QWidget>& widget) { return widget.isNull(); });
+        });
     }
 
     ui::WindowHandle NewHostWindow() {

@@ -2,8 +2,6 @@
 // without hits, each way of getting no answer with the site under it, an error status, and the
 // text during the load, against real servers on loopback.
 
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 
 #include "search/empty_list_text.h"
 #include "search/search_state.h"
+#include "tests/support/during_the_next_load.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/search_window.h"
@@ -130,11 +129,11 @@ TEST(EmptyListTexts, SaySearchingWhileThePageLoads) {
     const SearchControls controls = BuildSearchWindow();
     SiteServer site;
     site.Serve(PageHtml({SiteHit{}}));
-    site.AnswerAfter(400ms);
     SearchState state;
     state.siteAddress = site.Address();
     std::string during;
-    QTimer::singleShot(150, [&] { during = ui::GetListEmptyText(controls.resultList); });
+    const DuringTheNextLoad steps(site,
+                                  {{[&] { during = ui::GetListEmptyText(controls.resultList); }}});
     StartSearch(state, controls);
     EXPECT_EQ(during, Gbk("正在搜索…（按 Esc 取消）"));
     EXPECT_EQ(ui::GetListRowCount(controls.resultList), 1);

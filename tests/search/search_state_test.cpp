@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/during_the_next_load.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/search_window.h"
 #include "tests/support/site_page.h"
@@ -156,14 +157,16 @@ TEST_F(SearchTest, ListIsEmptiedBeforeThePageIsFetched) {
 
 TEST_F(SearchTest, EventLoopRunsWhileThePageLoads) {
     server_.Serve(PageHtml({SiteHit{}}));
-    server_.AnswerAfter(600ms);
     int ticks = 0;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start();
+    int ticksAtRequest = -1;
+    const DuringTheNextLoad steps(server_, {{[&] { ticksAtRequest = ticks; }},
+                                            {[] {}, [&] { return ticks >= ticksAtRequest + 10; }}});
     StartSearch(state_, controls_);
-    EXPECT_GE(ticks, 10) << "a timer of 20 ms during a wait of 600 ms";
+    EXPECT_GE(ticks - ticksAtRequest, 10) << "a timer of 20 ms while the site holds the page";
     EXPECT_EQ(RowCount(), 1);
 }
 

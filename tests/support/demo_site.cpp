@@ -22,11 +22,12 @@ DemoSite::~DemoSite() {
     }
 }
 
-// From the line the site prints once it listens.
+// From the line the site prints once it listens; Python may take seconds to start on a loaded
+// machine.
 std::string DemoSite::ReadAddress() {
     const QByteArray prefix = "demo site on ";
     while (!process_.canReadLine()) {
-        if (!process_.waitForReadyRead(10000)) {
+        if (!process_.waitForReadyRead(30000)) {
             return {};
         }
     }

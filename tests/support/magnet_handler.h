@@ -29,9 +29,10 @@ class DesktopMagnetHandler {
 
     // The URIs of each start of the handler so far, in the order of the starts.
     std::vector<std::vector<std::string>> Received() const;
-    // The URIs of the `count`-th start (from 1) once it has come; nothing after the time.
+    // The URIs of the `count`-th start (from 1) once it has come; nothing after the time, which
+    // is long enough for the desktop to start the handler on a loaded machine.
     std::optional<std::vector<std::string>> AwaitStart(
-        std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
+        std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(30)) const;
 
   private:
     std::filesystem::path folder_;

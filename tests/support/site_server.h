@@ -1,9 +1,10 @@
 #pragma once
 
-// The search site on loopback: answers every request with one page, at once or after a pause, or
-// never; remembers the requests.
+// The search site on loopback: answers every request with one page, at once, once the test lets
+// it, or never; remembers the requests.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +16,11 @@ namespace varnel::test {
 
 class SiteServer {
   public:
+    SiteServer() = default;
+    ~SiteServer() { ReleaseAnswers(); }
+    SiteServer(const SiteServer&) = delete;
+    SiteServer& operator=(const SiteServer&) = delete;
+
     // "http://127.0.0.1:<port>", no trailing slash: the form of the search site's address.
     std::string Address() const { return server_.Address(""); }
 
@@ -23,16 +29,30 @@ class SiteServer {
         body_ = std::move(body);
         contentType_ = std::move(contentType);
     }
-    // From now on each answer waits this long after the request has arrived.
-    void AnswerAfter(std::chrono::milliseconds pause) {
+    // From now on each request that arrives waits for ReleaseAnswers() before it is answered, so
+    // that a test acts while the program waits for its page for as long as the test needs. A
+    // request is held for a minute at most, past the program's stall limit.
+    void HoldAnswers() {
         const std::lock_guard lock(mutex_);
-        pause_ = pause;
-        neverAnswer_ = false;
+        holding_ = true;
+    }
+    // The requests held get their answers, and so does every request from now on.
+    void ReleaseAnswers() {
+        {
+            const std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        released_.notify_all();
     }
     // From now on the site accepts each request and never answers it, until the program hangs up.
     void NeverAnswer() {
         const std::lock_guard lock(mutex_);
         neverAnswer_ = true;
+    }
+    // From now on every request is answered again.
+    void AnswerAgain() {
+        const std::lock_guard lock(mutex_);
+        neverAnswer_ = false;
     }
     // Runs on the server's thread when a request has arrived, before it is answered.
     void OnRequest(std::function<void()> callback) {
@@ -51,7 +71,7 @@ class SiteServer {
     }
     // Connections the program closed before an answer had gone out whole; see LoopbackServer.
     bool AwaitHangUps(std::size_t count,
-                      std::chrono::milliseconds patience = std::chrono::seconds(5)) const {
+                      std::chrono::milliseconds patience = std::chrono::seconds(20)) const {
         return server_.AwaitHangUps(count, patience);
     }
     std::size_t HangUps() const { return server_.HangUps(); }
@@ -64,29 +84,24 @@ class SiteServer {
 
   private:
     ServerReply Answer(const std::string&) {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (onRequest_) {
             onRequest_();
         }
+        released_.wait_for(lock, std::chrono::minutes(1), [this] { return !holding_; });
         if (neverAnswer_) {
             return ServerReply{"", ServerReply::Then::Stall};
         }
-        const std::string answer =
-            LoopbackServer::Response(200, "OK", "Content-Type: " + contentType_ + "\r\n", body_);
-        if (pause_.count() == 0) {
-            return ServerReply{answer};
-        }
-        ServerReply delayed{""};
-        delayed.pieces = {answer};
-        delayed.piecePause = pause_;
-        return delayed;
+        return ServerReply{
+            LoopbackServer::Response(200, "OK", "Content-Type: " + contentType_ + "\r\n", body_)};
     }
 
     mutable std::mutex mutex_;
+    std::condition_variable released_;
     std::string body_;
     std::string contentType_;
     std::function<void()> onRequest_;
-    std::chrono::milliseconds pause_{0};
+    bool holding_ = false;
     bool neverAnswer_ = false;
     LoopbackServer server_{[this](const std::string& request) { return Answer(request); }};
 };

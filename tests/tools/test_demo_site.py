@@ -16,7 +16,6 @@ import signal
 import socket
 import subprocess
 import sys
-import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -396,7 +395,9 @@ class DemoSiteProcessTest(unittest.TestCase):
                 # A client still connected, its request unfinished, must not hold the server up.
                 stalled = socket.create_connection(("127.0.0.1", int(base.rsplit(":", 1)[1])), timeout=10)
                 stalled.sendall(b"GET / HTTP/1.1\r\n")
-                time.sleep(0.2)
+                # Connections are accepted in turn: once a later one is answered, the server has
+                # taken the stalled one too.
+                self.assertEqual(fetch(base, "/?s=b")[0], 200)
                 try:
                     code, out, err = stop_server(proc, sig)
                 finally:

@@ -74,7 +74,7 @@ TEST(PointerNote, ShowsBesideThePointerWithoutTheFocusReplacesAndGoesByItself) {
     ShowPointerNote(window, G("已复制 1 个下载地址"));
     EXPECT_EQ(GetPointerNoteText(), G("已复制 1 个下载地址"));
     EXPECT_EQ(PointerNoteWidget(), note) << "one note, replaced";
-    EXPECT_TRUE(WaitUntil([] { return GetPointerNoteText().empty(); }, std::chrono::seconds(4)));
+    EXPECT_TRUE(WaitUntil([] { return GetPointerNoteText().empty(); }));
     EXPECT_FALSE(note->isVisible());
 
     ShowPointerNote(window, G("已复制 2 个下载地址"));

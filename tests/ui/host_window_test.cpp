@@ -191,6 +191,7 @@ TEST_F(HostWindowTest, CloseDroppedByZeroConfirmedByGoOn) {
     window.closeAnswer = 0;
     RecordMessages(window);
     RequestWindowClose(window.handle);
+    ASSERT_TRUE(WaitUntil([&] { return !window.messages.empty(); }));
     ProcessEventsFor(300);
     EXPECT_TRUE(IsWindowAlive(window.handle));
     EXPECT_TRUE(WindowWidget(window.handle)->isVisible());
@@ -218,6 +219,7 @@ TEST_F(HostWindowTest, TheWindowSystemsCloseAsksTheHandler) {
     window.closeAnswer = 0;
     RecordMessages(window);
     WindowWidget(window.handle)->close();
+    ASSERT_TRUE(WaitUntil([&] { return !window.messages.empty(); }));
     ProcessEventsFor(50);
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
     EXPECT_TRUE(IsWindowAlive(window.handle));
@@ -238,6 +240,7 @@ TEST_F(HostWindowTest, AltF4AsksTheHandler) {
     widget->activateWindow();
     ControlWidget(edit)->setFocus();
     QTest::keyClick(widget->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !window.messages.empty(); }));
     ProcessEventsFor(20);
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
     EXPECT_TRUE(IsWindowAlive(window.handle));
@@ -318,6 +321,7 @@ TEST_F(HostWindowTest, CaptionCloseButtonSendsTheCloseRequest) {
     QWidget* widget = WindowWidget(window.handle);
     auto* close = widget->findChild<QAbstractButton*>("varnelCaptionClose");
     ClickAt(close);
+    ASSERT_TRUE(WaitUntil([&] { return !window.messages.empty(); }));
     ProcessEventsFor(20);
     EXPECT_EQ(window.messages, (std::vector<std::uint32_t>{kMessageClose}));
     EXPECT_TRUE(IsWindowAlive(window.handle));

@@ -171,7 +171,7 @@ TEST_F(ListHitsTest, AnEmptyCellHasNoTooltip) {
     AddNames({"a", ""});
     ASSERT_FALSE(TooltipOf(1).isEmpty());
     TooltipOf(2);
-    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }, 5s));
+    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
 }
 
 // Column 2 ranks "fast" and "slow" and sorts the other cells by their text after them.

@@ -419,7 +419,7 @@ TEST_F(ListKeyboardTest, CtrlCIsTheListsCopyKeyAndLeavesTheClipboardToItsHandler
 
 TEST_F(ListKeyboardTest, TheCurrentRowShowsAFocusFrameWhileTheListHasTheFocus) {
     ClickAt(View()->viewport(), RowCentre(3), 1);
-    ASSERT_TRUE(WaitUntil([this] { return View()->hasFocus(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(WaitUntil([this] { return View()->hasFocus(); }));
     ProcessEventsFor(20);
     const QImage focused = ViewportPicture(View());
     View()->clearFocus();
@@ -610,11 +610,12 @@ TEST_F(ListViewTest, BusyEmptyTextTurnsItsSpinnerOnTheEventLoop) {
     ProcessEventsFor(50);
     const QImage first = ViewportPicture(View());
     paints.count = 0;
-    ProcessEventsFor(400);
-    EXPECT_GE(paints.count, 3) << "the spinner stands still";
+    EXPECT_TRUE(WaitUntil([&paints] { return paints.count >= 3; })) << "the spinner stands still";
     EXPECT_TRUE(Differ(first, ViewportPicture(View()), first.rect()));
 
+    paints.count = 0;
     SetListEmptyText(list_, G("没有找到结果"));
+    ASSERT_TRUE(WaitUntil([&paints] { return paints.count >= 1; })) << "the text is not painted";
     ProcessEventsFor(50);
     paints.count = 0;
     ProcessEventsFor(300);

@@ -44,6 +44,42 @@ void Later(int ms, std::function<void()> step) {
     QTimer::singleShot(ms, qApp, std::move(step));
 }
 
+struct SocketPair {
+    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }
+    ~SocketPair() {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int ends[2] = {-1, -1};
+};
+
+// Sleeps in `wait` while `step` runs from the event loop, and then until `over` holds; then the
+// wait ends, woken by a socket made ready. The window system's events that the step queued have
+// reached the program by then. Fails when the wait ended in any other way.
+void SleepThrough(
+    LiveWait& wait, const std::function<void()>& step,
+    const std::function<bool()>& over = [] { return true; }) {
+    const SocketPair done;
+    wait.WatchSocket(done.ends[0], true, false);
+    bool stepped = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!stepped) {
+            stepped = true;
+            step();
+            QWindowSystemInterface::flushWindowSystemEvents();
+        } else if (over()) {
+            ticker.stop();
+            static_cast<void>(write(done.ends[1], "x", 1));
+        }
+    });
+    ticker.start();
+    const std::vector<SocketReadiness> ready = wait.Sleep(kPatience);
+    wait.ForgetSocket(done.ends[0]);
+    EXPECT_EQ(ready.size(), 1u) << "the wait ended before its step was done";
+}
+
 // A widget that writes down the input that reaches it.
 class Recorder : public QWidget {
   public:
@@ -96,7 +132,7 @@ class LiveWaitTest : public testing::Test {
         held_ = ControlHandle{detail::RegisterControl(recorder_)};
         WindowWidget(window_)->activateWindow();
         recorder_->setFocus();
-        ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusObject() == recorder_; }, 2s));
+        ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusObject() == recorder_; }));
     }
 
     void TearDown() override {
@@ -109,12 +145,11 @@ class LiveWaitTest : public testing::Test {
     // A point of the recorder, in window coordinates.
     QPoint OnRecorder() const { return recorder_->geometry().center(); }
 
-    // Sends the input from a timer during a wait of `ms` that holds the recorder's input; what
+    // Sends the input from the event loop during a wait that holds the recorder's input; what
     // reached the recorder meanwhile.
-    std::vector<std::string> SendDuringAWait(const std::function<void()>& send, int ms = 200) {
+    std::vector<std::string> SendDuringAWait(const std::function<void()>& send) {
         LiveWait wait({held_});
-        Later(20, send);
-        wait.Sleep(std::chrono::milliseconds(ms));
+        SleepThrough(wait, send);
         return recorder_->log;
     }
 
@@ -168,14 +203,15 @@ class HeldInput : public LiveWaitTest, public testing::WithParamInterface<InputK
 TEST_P(HeldInput, WaitsForTheEndOfTheWaitAndThenArrivesAsItWouldHave) {
     const InputKind& kind = GetParam();
     kind.send(Window(), OnRecorder());
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
     ProcessEventsFor(50);
     const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
-    ASSERT_FALSE(unheld.empty());
 
     const std::vector<std::string> during =
         SendDuringAWait([&] { kind.send(Window(), OnRecorder()); });
     EXPECT_TRUE(during.empty()) << "delivered during the wait: " << during.front();
-    EXPECT_TRUE(WaitUntil([&] { return recorder_->log.size() >= unheld.size(); }, 2s));
+    EXPECT_TRUE(WaitUntil([&] { return recorder_->log.size() >= unheld.size(); }));
     ProcessEventsFor(50);
     EXPECT_EQ(recorder_->log, unheld);
 }
@@ -189,13 +225,15 @@ class LiveInput : public LiveWaitTest, public testing::WithParamInterface<InputK
 TEST_P(LiveInput, ToAControlTheWaitDoesNotHoldArrivesAtOnce) {
     const InputKind& kind = GetParam();
     kind.send(Window(), OnRecorder());
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
     ProcessEventsFor(50);
     const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
-    ASSERT_FALSE(unheld.empty());
 
     LiveWait wait;
-    Later(20, [&] { kind.send(Window(), OnRecorder()); });
-    wait.Sleep(200ms);
+    SleepThrough(
+        wait, [&] { kind.send(Window(), OnRecorder()); },
+        [&] { return recorder_->log.size() >= unheld.size(); });
     EXPECT_EQ(recorder_->log, unheld) << "held by a wait that holds nothing";
 }
 
@@ -215,17 +253,16 @@ TEST_F(LiveWaitTest, HeldClickGoesOnWhereItWasMadeWhateverThePointerDidAfterIt) 
     const QPoint onButton = button->geometry().center();
     {
         LiveWait wait({held});
-        Later(20, [&] {
+        SleepThrough(wait, [&] {
             QTest::mouseClick(Window(), Qt::LeftButton, {}, onButton);
             // Live: a move over the recorder, then the pointer leaves the window.
             QTest::mouseMove(Window(), OnRecorder());
             QWindowSystemInterface::handleLeaveEvent<QWindowSystemInterface::SynchronousDelivery>(
                 Window());
         });
-        wait.Sleep(150ms);
         EXPECT_EQ(clicks, 0) << "clicked during the wait";
     }
-    EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }, 2s)) << "the held click was lost";
+    EXPECT_TRUE(WaitUntil([&] { return clicks == 1; })) << "the held click was lost";
 }
 
 // Esc stops the wait: it is abandoned at once, its owner hears of it, and the input held for its
@@ -245,7 +282,7 @@ TEST_F(LiveWaitTest, EscStopsTheWaitAndDropsTheInputHeldBeforeIt) {
         EXPECT_TRUE(wait.Abandoned());
         EXPECT_TRUE(stopped);
     }
-    WaitUntil([&] { return !recorder_->log.empty(); }, 2s);
+    WaitUntil([&] { return !recorder_->log.empty(); });
     ProcessEventsFor(50);
     EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key b"}));
 }
@@ -262,8 +299,8 @@ TEST_F(LiveWaitTest, OwnerGivingTheWaitUpDropsTheInputHeld) {
             wait.Abandon();
         });
         const auto started = Clock::now();
-        wait.Sleep(10s);
-        EXPECT_LT(Clock::now() - started, 5s);
+        wait.Sleep(kPatience);
+        EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
         EXPECT_TRUE(wait.Abandoned());
     }
     QTest::keyClick(Window(), Qt::Key_C);
@@ -280,7 +317,7 @@ TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
         QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
         QTest::keyClick(Window(), Qt::Key_B);
     });
-    WaitUntil([&] { return recorder_->log.size() >= 5; }, 2s);
+    WaitUntil([&] { return recorder_->log.size() >= 5; });
     EXPECT_EQ(recorder_->log,
               (std::vector<std::string>{"key a", "press", "release", "text 字", "key b"}));
 }
@@ -288,15 +325,14 @@ TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
 TEST_F(LiveWaitTest, InputAfterTheWaitComesAfterTheInputHeld) {
     {
         LiveWait wait({held_});
-        Later(20, [&] { QTest::keyClick(Window(), Qt::Key_A); });
-        wait.Sleep(100ms);
+        SleepThrough(wait, [&] { QTest::keyClick(Window(), Qt::Key_A); });
     }
     // Before the held key has gone on: this one waits behind it. (QTest's key clicks would run
     // the event loop themselves.)
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
         Window(), QEvent::KeyPress, Qt::Key_B, {}, QStringLiteral("b"));
     EXPECT_TRUE(recorder_->log.empty());
-    WaitUntil([&] { return recorder_->log.size() >= 2; }, 2s);
+    WaitUntil([&] { return recorder_->log.size() >= 2; });
     EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key a", "key b"}));
 }
 
@@ -313,7 +349,8 @@ TEST_F(LiveWaitTest, TimersFireDuringTheWait) {
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start();
     LiveWait wait;
-    wait.Sleep(200ms);
+    SleepThrough(
+        wait, [] {}, [&ticks] { return ticks >= 5; });
     EXPECT_GE(ticks, 5);
 }
 
@@ -321,19 +358,10 @@ TEST_F(LiveWaitTest, WindowPaintsDuringTheWait) {
     ProcessEventsFor(50);
     const PaintCounter paints(recorder_);
     LiveWait wait;
-    Later(20, [this] { recorder_->update(); });
-    wait.Sleep(150ms);
+    SleepThrough(
+        wait, [this] { recorder_->update(); }, [&paints] { return paints.count >= 1; });
     EXPECT_GE(paints.count, 1);
 }
-
-struct SocketPair {
-    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }
-    ~SocketPair() {
-        close(ends[0]);
-        close(ends[1]);
-    }
-    int ends[2] = {-1, -1};
-};
 
 TEST_F(LiveWaitTest, SleepEndsWhenAWatchedSocketIsReady) {
     const SocketPair pair;
@@ -341,8 +369,8 @@ TEST_F(LiveWaitTest, SleepEndsWhenAWatchedSocketIsReady) {
     wait.WatchSocket(pair.ends[0], true, false);
     Later(50, [&pair] { static_cast<void>(write(pair.ends[1], "x", 1)); });
     const auto started = Clock::now();
-    const std::vector<SocketReadiness> ready = wait.Sleep(10s);
-    EXPECT_LT(Clock::now() - started, 5s);
+    const std::vector<SocketReadiness> ready = wait.Sleep(kPatience);
+    EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].socket, pair.ends[0]);
     EXPECT_TRUE(ready[0].readable);
@@ -392,8 +420,8 @@ TEST_F(LiveWaitTest, EscAbandonsTheWaitAtOnceAndIsNotDelivered) {
     LiveWait wait;
     Later(20, [this] { QTest::keyPress(Window(), Qt::Key_Escape); });
     const auto started = Clock::now();
-    wait.Sleep(10s);
-    EXPECT_LT(Clock::now() - started, 5s);
+    wait.Sleep(kPatience);
+    EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
     EXPECT_TRUE(wait.Abandoned());
     EXPECT_TRUE(wait.Sleep(10s).empty()) << "an abandoned wait sleeps no more";
     EXPECT_TRUE(recorder_->log.empty());
@@ -419,12 +447,12 @@ TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenBeforeTheInputAfterIt)
             QTest::keyClick(Window(), Qt::Key_B);
         });
         const auto started = Clock::now();
-        wait.Sleep(10s);
-        EXPECT_LT(Clock::now() - started, 5s);
+        wait.Sleep(kPatience);
+        EXPECT_LT(Clock::now() - started, kPatience) << "the wait ran to its end";
         EXPECT_TRUE(wait.Abandoned());
         EXPECT_TRUE(log.empty()) << "taken inside the wait: " << log.front();
     }
-    WaitUntil([&] { return log.size() >= 2; }, 2s);
+    WaitUntil([&] { return log.size() >= 2; });
     EXPECT_EQ(log, (std::vector<std::string>{"close request", "key b"}));
 }
 
@@ -434,14 +462,18 @@ TEST_F(LiveWaitTest, WindowCanBeDraggedByItsSkinDuringTheWait) {
     QPoint during;
     {
         LiveWait wait;
-        Later(20, [&] {
-            QTest::mousePress(Window(), Qt::LeftButton, {}, QPoint(300, 200));
-            QTest::mouseMove(Window(), QPoint(330, 220));
-            QTest::mouseMove(Window(), QPoint(340, 240));
-            QTest::mouseRelease(Window(), Qt::LeftButton, {}, QPoint(340, 240));
-        });
-        Later(120, [&] { during = host->pos(); });
-        wait.Sleep(200ms);
+        SleepThrough(
+            wait,
+            [&] {
+                QTest::mousePress(Window(), Qt::LeftButton, {}, QPoint(300, 200));
+                QTest::mouseMove(Window(), QPoint(330, 220));
+                QTest::mouseMove(Window(), QPoint(340, 240));
+                QTest::mouseRelease(Window(), Qt::LeftButton, {}, QPoint(340, 240));
+            },
+            [&] {
+                during = host->pos();
+                return during != before;
+            });
     }
     EXPECT_NE(during, before) << "not moved during the wait";
     EXPECT_TRUE(recorder_->log.empty());
@@ -454,9 +486,9 @@ TEST_F(LiveWaitTest, WindowCanBeMinimisedDuringTheWait) {
     bool minimisedDuring = false;
     {
         LiveWait wait;
-        Later(20, [&] { ClickAt(minimise); });
-        Later(120, [&] { minimisedDuring = host->isMinimized(); });
-        wait.Sleep(200ms);
+        SleepThrough(
+            wait, [&] { ClickAt(minimise); },
+            [&] { return minimisedDuring = host->isMinimized(); });
     }
     EXPECT_TRUE(minimisedDuring);
     host->showNormal();

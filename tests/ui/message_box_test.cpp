@@ -292,9 +292,8 @@ TEST_F(MessageBoxTest, OtherWindowsTakeNoInputWhileItIsOpen) {
         QTest::keyClick(ownerWidget->windowHandle(), Qt::Key_A);
         const int paintsBefore = counter.paints;
         ownerWidget->update();
-        ProcessEventsFor(50);
-        EXPECT_GT(timerTicks, ticksAtOpen) << "other messages go on";
-        EXPECT_GT(counter.paints, paintsBefore);
+        EXPECT_TRUE(WaitUntil([&] { return timerTicks > ticksAtOpen; })) << "other messages go on";
+        EXPECT_TRUE(WaitUntil([&] { return counter.paints > paintsBefore; }));
         KeyTo(box, Qt::Key_Escape);
     });
     EXPECT_EQ(clicks, 0);
@@ -331,7 +330,9 @@ TEST_F(MessageBoxTest, ConfirmingACloseFromTheHandler) {
             return ShowToolkitMessageBox(options) == 0 ? kMessageGoOn : 0;
         });
         ClickAt(WindowWidget(window)->findChild<QAbstractButton*>("varnelCaptionClose"));
-        WaitUntil([&] { return !IsWindowAlive(window); }, std::chrono::seconds(1));
+        // A window that stays is watched for a second.
+        WaitUntil([&] { return !IsWindowAlive(window); },
+                  c.closes ? kPatience : std::chrono::seconds(1));
         EXPECT_EQ(IsWindowAlive(window), !c.closes) << c.button;
         if (IsWindowAlive(window)) {
             SetWindowMessageHandler(window, nullptr);

@@ -96,8 +96,7 @@ TEST(MessageLoop, QuitTakenWithNoLoopRunningEndsTheNextLoopAtOnce) {
     Later(0, [&] { timerRan = true; });
     RunMessageLoop();
     EXPECT_FALSE(timerRan);
-    ProcessEventsFor(10);  // the timer fires here, outside any toolkit loop
-    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(WaitUntil([&] { return timerRan; }));  // outside any toolkit loop
 }
 
 // A window whose destruction posts the quit message, as the program's windows do.

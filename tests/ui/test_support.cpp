@@ -19,10 +19,10 @@ std::string G(const char* utf8) {
 void ProcessEventsFor(int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms) {
+    do {  // once at least, however late the thread runs
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTest::qSleep(1);
-    }
+    } while (timer.elapsed() < ms);
 }
 
 void WhenMessageBoxOpens(std::function<void(QWidget* box)> action) {

@@ -22,7 +22,8 @@ namespace varnel::test {
 // GBK bytes of a UTF-8 source text.
 std::string G(const char* utf8);
 
-// Processes events for `ms` milliseconds.
+// Processes events for `ms` milliseconds, and at least once. Only for letting what should not
+// happen show itself: what should happen is waited for with WaitUntil.
 void ProcessEventsFor(int ms);
 
 // Runs `action` on the message box once it is open and its opening effect has ended. Polls from

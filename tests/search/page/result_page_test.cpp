@@ -11,6 +11,7 @@
 #include "tests/support/hostile_pages.h"
 #include "tests/support/result_page.h"
 #include "tests/support/result_row.h"
+#include "tests/support/unhurried_limits.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -34,9 +35,9 @@ std::string DecodedPage(const std::string& utf8Page) {
 }
 
 // The program's pattern over the decoded page: every group of every hit as the hit holds it, and
-// the page's rows in page order.
+// the page's rows in page order, however long the matching takes.
 void ExpectHits(const std::string& page, const std::vector<Hit>& hits) {
-    RegexMatcher matcher;
+    RegexMatcher matcher(UnhurriedLimits());
     ASSERT_TRUE(matcher.Create(ResultPattern(), page));
     ASSERT_EQ(matcher.MatchCount(), static_cast<std::int32_t>(hits.size()));
     ASSERT_EQ(matcher.SubmatchCount(), kGroups);
