@@ -42,8 +42,9 @@ class DesktopSession {
     // Where the visible top-level window of the process whose title matches the regular
     // expression stands on the screen; nothing when there is none.
     virtual std::optional<Geometry> FindWindow(pid_t pid, const std::string& title) = 0;
-    // Whether the window's opening effect, if it has one, has ended.
-    virtual bool EffectOver(pid_t pid, const std::string& title) = 0;
+    // Whether the window takes the pointer where FindWindow says it stands: the display server
+    // has put it there, and its opening effect, if it has one, has ended.
+    virtual bool Settled(pid_t pid, const std::string& title) = 0;
     // The title of the window that has the keyboard focus; empty for none.
     virtual std::string FocusedTitle() = 0;
 

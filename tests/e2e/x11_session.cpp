@@ -92,7 +92,9 @@ class X11Session final : public DesktopSession {
         return geometry;
     }
 
-    bool EffectOver(pid_t pid, const std::string& title) override {
+    // Without a window manager a mapped window stands where the program put it; the program's
+    // fade may still run.
+    bool Settled(pid_t pid, const std::string& title) override {
         const std::string window = WindowId(pid, title);
         return !window.empty() && test::EffectOver(window, display_);
     }
