@@ -96,6 +96,9 @@ void BindEvents(MainWindow& window, SearchState& search) {
                                [&window] { ShowRowMenuAtCurrentRow(SearchControlsOf(window)); });
     ui::SetControlEventHandler(window.resultList, ui::kListCopyKeyEvent,
                                [&window] { CopySelectedMagnet(SearchControlsOf(window)); });
+    // A double click on a hit, or Enter on the current row, as "用下载工具打开".
+    ui::SetControlEventHandler(window.resultList, ui::kListOpenEvent,
+                               [&window] { OpenSelectedMagnets(SearchControlsOf(window)); });
     const auto startSearch = [&window, &search] { StartSearch(search, SearchControlsOf(window)); };
     ui::SetControlEventHandler(window.searchButton, ui::kClickEvent, startSearch);
     ui::SetControlEventHandler(window.previousPageButton, ui::kClickEvent, [&window, &search] {

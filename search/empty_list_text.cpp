@@ -26,7 +26,7 @@ std::string FirstSearchHint() {
 }
 
 std::string SearchingText() {
-    return Gbk("正在搜索…");
+    return Gbk("正在搜索…（按 Esc 取消）");
 }
 
 std::string EmptyResultText(const PageOutcome& outcome, const std::string& address) {

@@ -20,7 +20,7 @@ struct PageOutcome {
 
 // "输入关键字，按回车或点击“搜索”": the list before the first search.
 std::string FirstSearchHint();
-// "正在搜索…": the list while a page loads.
+// "正在搜索…（按 Esc 取消）": the list while a page loads.
 std::string SearchingText();
 // Why the list is empty after a load of `address`:
 //   a page without hits        "没有找到结果"

@@ -1,5 +1,7 @@
 #include "search/live_waiter.h"
 
+#include <chrono>
+
 namespace varnel {
 
 void LiveWaiter::Watch(SocketHandle socket, SocketWatch what) {
@@ -22,6 +24,17 @@ WaitResult LiveWaiter::Wait(std::chrono::milliseconds longest) {
 RegexPause MatchingPause(ui::LiveWait& wait) {
     return [&wait] {
         wait.TakeTurn();
+        return !wait.Abandoned();
+    };
+}
+
+RegexPause PiecePause(ui::LiveWait& wait) {
+    using Clock = std::chrono::steady_clock;
+    return [&wait, last = Clock::now()]() mutable {
+        if (Clock::now() - last >= kRegexPauseEvery) {
+            wait.TakeTurn();
+            last = Clock::now();
+        }
         return !wait.Abandoned();
     };
 }

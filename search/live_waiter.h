@@ -3,8 +3,9 @@
 // The waiting steps of a page load when the program has windows, on the toolkit's live wait
 // (ui/live_wait.h): behind the page request's waiter interface, so that the windows paint and
 // move while the page comes, the user's input waits for the load to end, and Esc or a close
-// request cancels the transfer; and as the matcher's pause, so that the same holds while a large
-// page is matched, Esc and a close request ending the matching.
+// request cancels the transfer; and as the pause of the work on a large page (its decoding, its
+// matching, the list's filling), so that the same holds meanwhile, Esc and a close request ending
+// the work.
 
 #include <chrono>
 
@@ -26,7 +27,11 @@ class LiveWaiter final : public TransferWaiter {
     ui::LiveWait& wait_;
 };
 
-// The windows take their turn; false once Esc or a close request has abandoned the wait.
+// The windows take their turn; false once Esc, a close request or a new command has abandoned
+// the wait. For the matcher, which paces its pauses itself.
 RegexPause MatchingPause(ui::LiveWait& wait);
+// The same between pieces of other long work (the page's decoding, the list's filling): the
+// windows take their turn when kRegexPauseEvery has passed since they last did.
+RegexPause PiecePause(ui::LiveWait& wait);
 
 }  // namespace varnel

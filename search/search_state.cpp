@@ -17,9 +17,9 @@
 namespace varnel {
 namespace {
 
-// A page's body as text, and what its request came to.
+// A page's body as it came, and what its request came to.
 struct FetchedPage {
-    std::string text;
+    ByteBuffer body;
     PageOutcome outcome;
 };
 
@@ -29,10 +29,8 @@ FetchedPage FetchPage(const std::string& address, const Transport& transport,
     request.transport = transport;
     request.convertUtf8Body = false;
     request.waiter = waiter;
-    const ByteBuffer body = request.Perform();
-    const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
-    return FetchedPage{std::string(body.begin(), end),
-                       PageOutcome{request.failure, request.lastStatus}};
+    ByteBuffer body = request.Perform();
+    return FetchedPage{std::move(body), PageOutcome{request.failure, request.lastStatus}};
 }
 
 // The fetch of a page load, the windows live while it waits when there are windows.
@@ -45,16 +43,30 @@ FetchedPage FetchWithLiveWindows(const std::string& address, const Transport& tr
     return FetchPage(address, transport, &waiter);
 }
 
-// What a load does once its body has come, the windows live while the page is matched when
-// there are windows. Esc or a close request during the matching leaves the list as the same
-// during the fetch does: empty, saying that the search was cancelled.
-std::int32_t ShowPage(SearchState& state, const SearchControls& controls, std::string body,
+// The page's text from its body, percent-decoded and read as UTF-8 exactly once, whether or not
+// the site declares its charset (the body arrives unconverted); none when the load was
+// abandoned meanwhile.
+std::optional<std::string> PageText(ByteBuffer body, const RegexPause& betweenPieces) {
+    return UrlDecode(std::move(body), {.fromUtf8 = true}, betweenPieces);
+}
+
+std::optional<std::string> PageText(std::string body, const RegexPause& betweenPieces) {
+    return UrlDecodeInPlace(std::move(body), {.fromUtf8 = true}, betweenPieces);
+}
+
+// What a load does once its body has come, the windows live while the page is decoded, matched
+// and listed when there are windows. Esc or a close request meanwhile leaves the list as the
+// same during the fetch does: empty, saying that the search was cancelled.
+template <typename Body>
+std::int32_t ShowPage(SearchState& state, const SearchControls& controls, Body body,
                       const PageOutcome& outcome, ui::LiveWait* wait) {
-    // The body arrives unconverted, so the page is read as UTF-8 exactly once, whether or not
-    // the site declares its charset.
-    state.pageText = UrlDecodeInPlace(std::move(body), {.fromUtf8 = true});
-    const std::int32_t rows = FillResultList(state.matcher, state.pageText, controls.resultList,
-                                             wait != nullptr ? MatchingPause(*wait) : RegexPause{});
+    const RegexPause betweenPieces = wait != nullptr ? PiecePause(*wait) : RegexPause{};
+    std::optional<std::string> text = PageText(std::move(body), betweenPieces);
+    state.pageText = text ? std::move(*text) : std::string();
+    const std::int32_t rows =
+        text ? FillResultList(state.matcher, state.pageText, controls.resultList,
+                              wait != nullptr ? MatchingPause(*wait) : RegexPause{}, betweenPieces)
+             : 0;
     // Set once the matching is over: while it runs, the list says that the search goes on.
     const bool abandoned = wait != nullptr && wait->Abandoned();
     ui::SetListEmptyText(
@@ -64,13 +76,32 @@ std::int32_t ShowPage(SearchState& state, const SearchControls& controls, std::s
     return rows;
 }
 
-// The live wait of a page load, when there are windows to keep live.
-ui::LiveWait* StartLiveWait(std::optional<ui::LiveWait>& wait) {
+// The live wait of a page load, when there are windows to keep live; the input to `held` waits
+// for its end.
+ui::LiveWait* StartLiveWait(std::optional<ui::LiveWait>& wait,
+                            const std::vector<ui::ControlHandle>& held = {}) {
     if (ui::LiveWait::Possible()) {
-        wait.emplace();
+        wait.emplace(held);
     }
     return wait ? &*wait : nullptr;
 }
+
+// The state names the load's live wait while the load runs.
+class RunningLoad {
+  public:
+    RunningLoad(SearchState& state, ui::LiveWait* wait) : state_(state) {
+        state_.runningLoad = wait;
+        if (wait != nullptr) {
+            wait->OnStop([&state] { state.heldCommands.clear(); });
+        }
+    }
+    ~RunningLoad() { state_.runningLoad = nullptr; }
+    RunningLoad(const RunningLoad&) = delete;
+    RunningLoad& operator=(const RunningLoad&) = delete;
+
+  private:
+    SearchState& state_;
+};
 
 void ShowPageNumber(const SearchState& state, const SearchControls& controls) {
     ui::SetLabelText(controls.pageLabel, Gbk("当前页数：") + std::to_string(state.currentPage));
@@ -80,30 +111,66 @@ void UpdatePreviousPageButton(const SearchState& state, const SearchControls& co
     ui::SetControlDisabled(controls.previousPageButton, state.currentPage == 1);
 }
 
-// "上一页" and "下一页": the page `step` away, shown and loaded.
-void TurnPage(SearchState& state, const SearchControls& controls, std::int32_t step) {
-    state.currentPage += step;
+// What the command does before its page is loaded: the page number, the page label and the
+// page buttons. A command held during a load takes its turn as if the one before had finished:
+// false, and nothing done, for a page button that one has disabled.
+bool TakeCommand(SearchState& state, const SearchControls& controls, SearchCommand command,
+                 bool held) {
+    if (command == SearchCommand::Search) {
+        state.currentPage = 1;
+        ShowPageNumber(state, controls);
+        ui::SetControlDisabled(controls.nextPageButton, false);
+        ui::SetControlDisabled(controls.previousPageButton, true);
+        return true;
+    }
+    const bool next = command == SearchCommand::NextPage;
+    if (held &&
+        ui::IsControlDisabled(next ? controls.nextPageButton : controls.previousPageButton)) {
+        return false;
+    }
+    state.currentPage += next ? 1 : -1;
     ShowPageNumber(state, controls);
-    LoadResultPage(state, controls);
+    // Before the load: the button is live while the page loads.
     UpdatePreviousPageButton(state, controls);
+    return true;
+}
+
+// The commands given during the load that has just returned, in order; whether any asks for a
+// page.
+bool TakeHeldCommands(SearchState& state, const SearchControls& controls) {
+    bool load = false;
+    for (const SearchCommand command : std::exchange(state.heldCommands, {})) {
+        load = TakeCommand(state, controls, command, true) || load;
+    }
+    return load;
+}
+
+// A command as the user gives it. During a load it waits, and the load gives way; otherwise it
+// runs, and the commands given during its load after it, until none asks for another page.
+void GiveCommand(SearchState& state, const SearchControls& controls, SearchCommand command) {
+    if (state.runningLoad != nullptr) {
+        state.heldCommands.push_back(command);
+        state.runningLoad->Abandon();
+        return;
+    }
+    TakeCommand(state, controls, command, false);
+    do {
+        LoadResultPage(state, controls);
+    } while (TakeHeldCommands(state, controls));
 }
 
 }  // namespace
 
 void StartSearch(SearchState& state, const SearchControls& controls) {
-    state.currentPage = 1;
-    ShowPageNumber(state, controls);
-    ui::SetControlDisabled(controls.nextPageButton, false);
-    ui::SetControlDisabled(controls.previousPageButton, true);
-    LoadResultPage(state, controls);
+    GiveCommand(state, controls, SearchCommand::Search);
 }
 
 void GoToPreviousPage(SearchState& state, const SearchControls& controls) {
-    TurnPage(state, controls, -1);
+    GiveCommand(state, controls, SearchCommand::PreviousPage);
 }
 
 void GoToNextPage(SearchState& state, const SearchControls& controls) {
-    TurnPage(state, controls, +1);
+    GiveCommand(state, controls, SearchCommand::NextPage);
 }
 
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) {
@@ -112,11 +179,12 @@ std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls) 
     ui::SetListEmptyText(controls.resultList, SearchingText(), ui::EmptyListLook::Busy);
     state.requestUrl =
         SearchAddress(state.siteAddress, ui::GetEditText(controls.keywordEdit), state.currentPage);
-    // One wait from the fetch to the filled list: the input held all along goes on after it.
+    // One wait from the fetch to the filled list: the input to the list waits for the rows.
     std::optional<ui::LiveWait> wait;
-    ui::LiveWait* live = StartLiveWait(wait);
+    ui::LiveWait* live = StartLiveWait(wait, {controls.resultList});
+    const RunningLoad running(state, live);
     FetchedPage fetched = FetchWithLiveWindows(state.requestUrl, state.transport, live);
-    return ShowPage(state, controls, std::move(fetched.text), fetched.outcome, live);
+    return ShowPage(state, controls, std::move(fetched.body), fetched.outcome, live);
 }
 
 std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, std::string body,
@@ -126,7 +194,9 @@ std::int32_t ShowResultPage(SearchState& state, const SearchControls& controls, 
 }
 
 std::string FetchPageText(const std::string& address, const Transport& transport) {
-    return FetchPage(address, transport, nullptr).text;
+    const ByteBuffer body = FetchPage(address, transport, nullptr).body;
+    return std::string(
+        UpToFirstZero(std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
 }
 
 }  // namespace varnel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/transport.h"
 #include "search/empty_list_text.h"
@@ -9,7 +10,14 @@
 #include "search/settings.h"
 #include "text/regex_matcher.h"
 
+namespace varnel::ui {
+class LiveWait;
+}
+
 namespace varnel {
+
+// What "搜索" (and Enter in the keyword box), "上一页" and "下一页" ask for.
+enum class SearchCommand { Search, PreviousPage, NextPage };
 
 // The current search: the program keeps exactly one, alive from start-up to exit. It holds no
 // keyword: every page load reads the keyword box anew.
@@ -22,18 +30,28 @@ struct SearchState {
     std::string siteAddress = std::string(SearchSiteAddress);
     // The limits of its page requests: the program keeps the defaults; tests shorten them.
     Transport transport;
+    // The live wait of the page load that runs now; none between loads.
+    ui::LiveWait* runningLoad = nullptr;
+    // The commands given while a page loaded, in order, to run once the load has returned.
+    std::vector<SearchCommand> heldCommands;
 };
 
-// The handlers of "搜索", "上一页" and "下一页".
+// The handlers of "搜索", "上一页" and "下一页". Each sets the page number, the page label and the
+// page buttons, then loads the page. One given while a page loads replaces the load: the running
+// load is given up and the command runs as soon as it has returned. Commands given before then
+// take their turns in order, each as if the one before had finished its load (a page button that
+// the one before disabled does nothing), and only the last page asked for is loaded. Esc during
+// the load drops the commands given so far.
 void StartSearch(SearchState& state, const SearchControls& controls);
 void GoToPreviousPage(SearchState& state, const SearchControls& controls);
 void GoToNextPage(SearchState& state, const SearchControls& controls);
 
 // Empties the result list, fetches the current page for the keyword in the box and fills the
 // list from it. Returns the number of rows added. While the page comes and while it is matched
-// the windows stay live and the user's input waits for the end of the load
-// (search/live_waiter.h); Esc or a close request abandons the load, during the matching too, and
-// leaves the list empty. The list's empty text says what became of it
+// the windows stay live (search/live_waiter.h): the keyword box and the buttons take their input
+// at once, and the input to the result list waits for the rows. Esc or a close request abandons
+// the load, during the matching too, and leaves the list empty; a command given meanwhile gives
+// it up (see StartSearch). The list's empty text says what became of it
 // (search/empty_list_text.h).
 std::int32_t LoadResultPage(SearchState& state, const SearchControls& controls);
 

@@ -13,14 +13,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "text/gbk_tables.h"  // written by the build
+
 namespace varnel {
 namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 constexpr char kDefaultCharacter = '?';
-constexpr const char* kGbkName = "CP936";
-constexpr const char* kUtf16Name =
-    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 unsigned Byte(char c) {
     return static_cast<unsigned char>(c);
@@ -50,8 +49,6 @@ class Iconv {
         std::size_t result = iconv(Handle(), nullptr, nullptr, &out, &outLeft);
         return result == static_cast<std::size_t>(-1) ? errno : 0;
     }
-
-    void Reset() { iconv(Handle(), nullptr, nullptr, nullptr, nullptr); }
 
   private:
     struct Closer {
@@ -234,107 +231,28 @@ std::size_t Utf16CharLength(std::u16string_view units) {
     return units.size() >= 2 && IsHighSurrogate(units[0]) && IsLowSurrogate(units[1]) ? 2 : 1;
 }
 
-// One character through iconv: its converted bytes, or nothing when the converter rejects it
-// (EILSEQ) or finds it incomplete (EINVAL).
-std::optional<std::string> ConvertOne(Iconv& cd, std::string_view in) {
-    char buffer[8];
-    const char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    if (cd.Convert(inPtr, inLeft, outPtr, outLeft) != 0 || inLeft != 0) {
-        cd.Reset();
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(outPtr - buffer));
-}
-
-char16_t ToUnit(std::string_view nativeUtf16) {
-    char16_t unit = 0;
-    std::memcpy(&unit, nativeUtf16.data(), sizeof unit);
-    return unit;
-}
-
-// Every GBK character and every BMP character asked of iconv once, on first use. iconv takes
-// some 20 ns a character even over long runs, too slow for whole result pages; a lookup is one.
+// The tables of glibc's CP936 converter, written by the build (tools/make_gbk_tables.cpp) and
+// mapped with the program: no character is asked of iconv at run time, and only the pages of a
+// table that a text touches are read in.
 class GbkTables {
   public:
-    static const GbkTables& Get() {
-        static const GbkTables tables;
-        return tables;
-    }
-
     // The character of a lead and trail byte pair; nothing where CP936 has none.
-    std::optional<char16_t> Decode(unsigned lead, unsigned trail) const {
-        return Present(pairs_[(lead - 0x81) * kTrailSpan + (trail - 0x40)]);
+    static std::optional<char16_t> Decode(unsigned lead, unsigned trail) {
+        return Present(gbk_tables::kPairs[(lead - 0x81) * kTrailSpan + (trail - 0x40)]);
     }
     // The character of a single byte of 0x80 or more.
-    std::optional<char16_t> Decode(unsigned single) const {
-        return Present(singles_[single - 0x80]);
+    static std::optional<char16_t> Decode(unsigned single) {
+        return Present(gbk_tables::kSingles[single - 0x80]);
     }
     // The GBK form of a BMP character: a single byte, or lead << 8 | trail; 0 where GBK lacks it.
-    std::uint16_t Encode(char16_t unit) const { return encoded_[unit]; }
+    static std::uint16_t Encode(char16_t unit) { return gbk_tables::kEncoded[unit]; }
 
   private:
     static constexpr std::size_t kTrailSpan = 0xFE - 0x40 + 1;
 
-    GbkTables() {
-        if (std::optional<Iconv> decoder = Iconv::Open(kUtf16Name, kGbkName)) {
-            ReadDecoder(*decoder);
-        }
-        if (std::optional<Iconv> encoder = Iconv::Open(kGbkName, kUtf16Name)) {
-            ReadEncoder(*encoder);
-        }
-    }
-
     static std::optional<char16_t> Present(char16_t unit) {
         return unit != 0 ? std::optional(unit) : std::nullopt;
     }
-
-    // The one BMP character iconv makes of `gbk`; 0 (no character) for anything else.
-    static char16_t DecodeOne(Iconv& cd, std::string_view gbk) {
-        std::optional<std::string> unit = ConvertOne(cd, gbk);
-        if (unit && unit->size() == sizeof(char16_t) && !IsSurrogate(ToUnit(*unit))) {
-            return ToUnit(*unit);
-        }
-        return 0;
-    }
-
-    void ReadDecoder(Iconv& cd) {
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (!IsGbkTrail(trail)) {
-                    continue;
-                }
-                const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
-                pairs_[(lead - 0x81) * kTrailSpan + (trail - 0x40)] = DecodeOne(cd, {pair, 2});
-            }
-        }
-        for (unsigned single = 0x80; single <= 0xFF; ++single) {
-            const char byte = static_cast<char>(single);
-            singles_[single - 0x80] = DecodeOne(cd, {&byte, 1});
-        }
-    }
-
-    void ReadEncoder(Iconv& cd) {
-        for (unsigned code = 0x80; code <= 0xFFFF; ++code) {
-            const auto unit = static_cast<char16_t>(code);
-            if (IsSurrogate(unit)) {
-                continue;
-            }
-            std::optional<std::string> gbk =
-                ConvertOne(cd, {reinterpret_cast<const char*>(&unit), sizeof unit});
-            if (gbk && (gbk->size() == 1 || gbk->size() == 2)) {
-                unsigned value = Byte(gbk->front());
-                encoded_[code] = static_cast<std::uint16_t>(
-                    gbk->size() == 1 ? value : value << 8 | Byte(gbk->back()));
-            }
-        }
-    }
-
-    std::array<char16_t, (0xFE - 0x81 + 1) * kTrailSpan> pairs_{};  // 0: no character
-    std::array<char16_t, 0x80> singles_{};
-    std::array<std::uint16_t, 0x10000> encoded_{};
 };
 
 struct GbkCharacter {
@@ -345,16 +263,16 @@ struct GbkCharacter {
 // The character that starts `bytes`. A broken one becomes U+FFFD: a lead byte with a trail
 // byte of 0x80 or more is replaced as a pair, a lead byte followed by an ASCII byte alone, so a
 // quote or a letter after it survives.
-GbkCharacter DecodeGbk(const GbkTables& tables, std::string_view bytes) {
+GbkCharacter DecodeGbk(std::string_view bytes) {
     const unsigned lead = Byte(bytes[0]);
     const unsigned trail = bytes.size() >= 2 ? Byte(bytes[1]) : 0;
     if (IsGbkLead(lead) && IsGbkTrail(trail)) {
-        if (std::optional<char16_t> unit = tables.Decode(lead, trail)) {
+        if (std::optional<char16_t> unit = GbkTables::Decode(lead, trail)) {
             return {*unit, 2};
         }
         return {kReplacementCharacter, trail < 0x80 ? 1u : 2u};
     }
-    return {tables.Decode(lead).value_or(kReplacementCharacter), 1};
+    return {GbkTables::Decode(lead).value_or(kReplacementCharacter), 1};
 }
 
 char* PutGbk(std::uint16_t code, char* out) {
@@ -458,74 +376,46 @@ Utf16Sequence DecodeUtf16(std::u16string_view units) {
 }
 
 // The GBK form of a code point; 0 for one outside the BMP, which GBK never has.
-std::uint16_t EncodeGbk(const GbkTables& tables, char32_t codePoint) {
-    return codePoint < 0x10000 ? tables.Encode(static_cast<char16_t>(codePoint)) : 0;
+std::uint16_t EncodeGbk(char32_t codePoint) {
+    return codePoint < 0x10000 ? GbkTables::Encode(static_cast<char16_t>(codePoint)) : 0;
 }
 
 // UTF-8 straight to GBK and back, without a UTF-16 text in between: the same result as the
 // way through UTF-16, in one pass over a whole page. A character never takes more GBK bytes
 // than UTF-8 bytes, nor more than three UTF-8 bytes for one GBK byte.
 std::string Utf8ToGbkBytes(std::string_view utf8) {
-    const GbkTables& tables = GbkTables::Get();
-    return ConvertCharacters<char>(utf8, utf8.size(), [&tables](std::string_view rest, char*& out) {
+    return ConvertCharacters<char>(utf8, utf8.size(), [](std::string_view rest, char*& out) {
         const Utf8Sequence sequence = DecodeUtf8(rest);
-        out = PutGbk(EncodeGbk(tables, sequence.codePoint), out);
+        out = PutGbk(EncodeGbk(sequence.codePoint), out);
         return sequence.length;
     });
 }
 
-// The UTF-8 bytes of every GBK byte pair that is a character, read off GbkTables once and kept
-// by the pair's two bytes: a page's Chinese text then converts at a lookup and a copy a character.
+// The UTF-8 bytes of every GBK byte pair that is a character, kept by the pair's two bytes: a
+// page's Chinese text then converts at a lookup and a copy a character.
 class GbkPairsInUtf8 {
   public:
-    static const GbkPairsInUtf8& Get() {
-        static const GbkPairsInUtf8 pairs(GbkTables::Get());
-        return pairs;
-    }
-
     // Three bytes of UTF-8 and their count in the fourth; nothing for a pair that is no
     // character, or bytes that are no pair. `lead` is 0x80 or more.
-    const std::array<char, 4>* Find(unsigned lead, unsigned trail) const {
-        const std::array<char, 4>& entry = entries_[Index(lead, trail)];
-        return entry[3] != 0 ? &entry : nullptr;
+    static const char* Find(unsigned lead, unsigned trail) {
+        const char* entry = reinterpret_cast<const char*>(gbk_tables::kPairsInUtf8) +
+                            4 * ((lead - 0x80) << 8 | trail);
+        return entry[3] != 0 ? entry : nullptr;
     }
-
-  private:
-    static std::size_t Index(unsigned lead, unsigned trail) { return (lead - 0x80) << 8 | trail; }
-
-    explicit GbkPairsInUtf8(const GbkTables& tables) {
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                std::optional<char16_t> unit;
-                if (IsGbkTrail(trail)) {
-                    unit = tables.Decode(lead, trail);
-                }
-                if (unit) {
-                    std::array<char, 4>& entry = entries_[Index(lead, trail)];
-                    entry[3] = static_cast<char>(PutUtf8(*unit, entry.data()) - entry.data());
-                }
-            }
-        }
-    }
-
-    std::array<std::array<char, 4>, 0x80 * 0x100> entries_{};
 };
 
 // One GBK character as UTF-8. A pair writes four bytes, the last past the character, which
 // the room of three bytes a GBK byte always holds.
 struct GbkCharacterToUtf8 {
-    const GbkTables& tables = GbkTables::Get();
-    const GbkPairsInUtf8& pairs = GbkPairsInUtf8::Get();
-
     std::size_t operator()(std::string_view rest, char*& out) const {
         if (rest.size() >= 2) {
-            if (const std::array<char, 4>* utf8 = pairs.Find(Byte(rest[0]), Byte(rest[1]))) {
-                std::memcpy(out, utf8->data(), utf8->size());
-                out += (*utf8)[3];
+            if (const char* utf8 = GbkPairsInUtf8::Find(Byte(rest[0]), Byte(rest[1]))) {
+                std::memcpy(out, utf8, 4);
+                out += utf8[3];
                 return 2;
             }
         }
-        const GbkCharacter character = DecodeGbk(tables, rest);
+        const GbkCharacter character = DecodeGbk(rest);
         out = PutUtf8(character.unit, out);
         return character.length;
     }
@@ -635,21 +525,18 @@ std::string_view AsText(const ByteBuffer& bytes) {
 }  // namespace
 
 std::u16string GbkToUtf16(std::string_view gbk) {
-    const GbkTables& tables = GbkTables::Get();
-    return ConvertCharacters<char16_t>(gbk, gbk.size(),
-                                       [&tables](std::string_view rest, char16_t*& out) {
-                                           const GbkCharacter character = DecodeGbk(tables, rest);
-                                           *out++ = character.unit;
-                                           return character.length;
-                                       });
+    return ConvertCharacters<char16_t>(gbk, gbk.size(), [](std::string_view rest, char16_t*& out) {
+        const GbkCharacter character = DecodeGbk(rest);
+        *out++ = character.unit;
+        return character.length;
+    });
 }
 
 std::string Utf16ToGbk(std::u16string_view utf16) {
-    const GbkTables& tables = GbkTables::Get();
     return ConvertCharacters<char>(utf16, 2 * utf16.size(),
-                                   [&tables](std::u16string_view rest, char*& out) {
+                                   [](std::u16string_view rest, char*& out) {
                                        const Utf16Sequence sequence = DecodeUtf16(rest);
-                                       out = PutGbk(EncodeGbk(tables, sequence.codePoint), out);
+                                       out = PutGbk(EncodeGbk(sequence.codePoint), out);
                                        return sequence.length;
                                    });
 }

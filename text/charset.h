@@ -4,9 +4,9 @@
 // Two routes: the code-page route (through UTF-16, never fails, substitutes what it cannot
 // convert) and the iconv route (ConvertEncoding, empty result on any error).
 //
-// The code-page route maps characters exactly as glibc's "CP936" converter does: on first use
-// it asks iconv for every GBK byte pair and every BMP character once (some 20 ms) and keeps the
-// answers in tables, so that whole pages convert at table speed. It is safe from any thread.
+// The code-page route maps characters exactly as glibc's "CP936" converter does, from tables
+// that the build reads off that converter (tools/make_gbk_tables.cpp): whole pages convert at
+// table speed, and the first conversion costs nothing extra. It is safe from any thread.
 //
 // Substitutions on the code-page route:
 // - a character GBK lacks becomes "?" (one per character, a surrogate pair included);

@@ -647,13 +647,17 @@ std::string RegexMatcher::SubmatchText(std::int32_t match, std::int32_t group) c
     }
     const std::size_t index = (static_cast<std::size_t>(match) - 1) * matches_->groupCount +
                               static_cast<std::size_t>(group) - 1;
+    if (index >= groups_->ends.size()) {
+        return {};  // not reached when the keeping was told to stop
+    }
     const std::size_t begin = index == 0 ? 0 : groups_->ends[index - 1];
     return groups_->text.substr(begin, groups_->ends[index] - begin);
 }
 
-void RegexMatcher::KeepOnlyGroupTexts() {
+bool RegexMatcher::KeepOnlyGroupTexts(const RegexPause& pause) {
+    constexpr std::size_t kMatchesBetweenPauses = 256;
     if (!matches_ || groups_) {
-        return;
+        return true;
     }
     GroupTexts kept;
     kept.matchCount = StoredMatchCount();
@@ -669,7 +673,12 @@ void RegexMatcher::KeepOnlyGroupTexts() {
         }
     }
     kept.text.reserve(utf8Bytes);
+    bool whole = true;
     for (std::size_t match = 1; match <= kept.matchCount; ++match) {
+        if (pause && match % kMatchesBetweenPauses == 0 && !pause()) {
+            whole = false;
+            break;
+        }
         for (std::size_t group = 1; group <= matches_->groupCount; ++group) {
             kept.text +=
                 SpanText(static_cast<std::int32_t>(match), static_cast<std::int32_t>(group));
@@ -680,6 +689,7 @@ void RegexMatcher::KeepOnlyGroupTexts() {
     // Released, not only emptied.
     subject_ = Subject{};
     std::vector<std::size_t>().swap(matches_->offsets);
+    return whole;
 }
 
 std::string RegexMatcher::Replace(std::string_view replacement) const {

@@ -114,8 +114,10 @@ class RegexMatcher {
     // Keeps the text of every capture group of every match and releases the subject and the
     // match table: MatchCount, SubmatchCount and SubmatchText answer as before (and faster),
     // while MatchText and Replace give empty text until the next Create. For a caller that reads
-    // the groups only, so that a large page is not held once more as the subject.
-    void KeepOnlyGroupTexts();
+    // the groups only, so that a large page is not held once more as the subject. It takes
+    // `pause` between pieces of a few hundred matches; when that says stop, the groups of the
+    // matches not reached read as empty: false then.
+    bool KeepOnlyGroupTexts(const RegexPause& pause = {});
 
     // The subject with each match kept by Create (all of them, or the first when `global` was
     // off) replaced by `replacement`, in which

@@ -4,6 +4,12 @@
 #
 #   tools/bench.sh [--benchmark_filter=REGEX]   (extra arguments go to every benchmark program)
 #
+# VARNEL_BENCH_CPUS (a taskset list such as 8-11) runs every benchmark on those cores alone, away
+# from other work on a shared machine. The benchmarks that need a display (the start, the search
+# from the key press) use $DISPLAY, or a virtual one of their own when there is none. Each ratio
+# whose benchmark takes its program and reference in turns is the median of the rounds, printed
+# with its spread: the middle half of the rounds, from the first to the third quartile.
+#
 # Results are kept as JSON in build-bench/bench-results/. A benchmark that this tree does not
 # have (yet) shows as "missing". Exits non-zero when the build fails, a benchmark program crashes
 # or a benchmark did not do the work it names (rows found, bytes received, the window painted);
@@ -29,32 +35,22 @@ fi
 rm -rf "$results"
 mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen
+pinned=()
+if [ -n "${VARNEL_BENCH_CPUS:-}" ]; then
+    pinned=(taskset -c "$VARNEL_BENCH_CPUS")
+fi
 failed=0
 for program in "${programs[@]}"; do
     binary=$(find "$build/bench" -type f -name "$program" -perm -u+x | head -n 1)
     [ -n "$binary" ] || continue
     echo "bench: running $program"
-    if ! "$binary" --benchmark_out="$results/$program.json" --benchmark_out_format=json "$@" \
+    if ! "${pinned[@]}" "$binary" --benchmark_out="$results/$program.json" --benchmark_out_format=json "$@" \
         >"$results/$program.log" 2>&1; then
         echo "bench: $program FAILED"
         tail -n 30 "$results/$program.log"
         failed=1
     fi
 done
-
-# The program's start: time to the main window and resident memory, median of nine starts,
-# written in the benchmark programs' JSON form so that the table below reads it like theirs.
-cmake --build "$build" -j "$jobs" --target varnelbt
-echo "bench: measuring the program's start"
-if start=$(env -u QT_QPA_PLATFORM tests/e2e/measure_start.sh "$build" 9 | sed -n 's/^median: window shown after \([0-9]*\) ms, VmRSS \([0-9]*\) MB$/\1 \2/p') &&
-    [ -n "$start" ]; then
-    read -r shown_ms rss_mb <<<"$start"
-    printf '{"benchmarks": [{"name": "MainWindowShown", "run_type": "iteration", "real_time": %s, "time_unit": "ms", "rss_mb": %s}]}\n' \
-        "$shown_ms" "$rss_mb" >"$results/program_start.json"
-else
-    echo "bench: the start measurement FAILED"
-    failed=1
-fi
 
 if python3 - "$results" <<'PY'
 import json
@@ -92,12 +88,18 @@ def mb_per_s(entry):
 
 
 def counter(name):
-    return lambda entry: entry[name]
+    def measure(entry):
+        return entry[name]
+    measure.counter = name
+    return measure
 
 
-def per_hit_growth(entry):
-    smaller = runs["text_bench/ParsingAgainstBarePcre2/2500/manual_time"]
-    return entry["matcher_ns_per_hit"] / smaller["matcher_ns_per_hit"]
+def spread(measure, entry, unit):
+    """The middle half of the rounds of a ratio taken in turns; "-" for a figure without them."""
+    name = getattr(measure, "counter", None)
+    if name is None or f"{name}_p25" not in entry or f"{name}_p75" not in entry:
+        return "-"
+    return f"{entry[name + '_p25']:.3g} to {entry[name + '_p75']:.3g} {unit}"
 
 
 # figure, benchmark (program/name, a regular expression), measure, unit, goal, "<=" or ">=";
@@ -110,7 +112,8 @@ GOALS = [
     ("parsing / bare PCRE2-JIT loop, 20 hits (conversion to UTF-8 included)", r"text_bench/ParsingAgainstBarePcre2/20/", counter("ratio"), "x", None, None),
     ("parsing / bare PCRE2-JIT loop, 2,500 hits (conversion to UTF-8 included)", r"text_bench/ParsingAgainstBarePcre2/2500/", counter("ratio"), "x", None, None),
     ("parsing / bare PCRE2-JIT loop, 25,000 hits (conversion to UTF-8 included)", r"text_bench/ParsingAgainstBarePcre2/25000/", counter("ratio"), "x", None, None),
-    ("parsing: cost per hit, 25,000 hits / 2,500 hits", r"text_bench/ParsingAgainstBarePcre2/25000/", per_hit_growth, "x", None, None),
+    ("parsing: cost per hit, 25,000 hits / 2,500 hits, in turns in one process", r"text_bench/ParsingCostPerHit_25000Against2500Hits_Interleaved\b", counter("growth"), "x", 1.1, "<="),
+    ("parsing: cost per hit, 2,500 hits (beside it)", r"text_bench/ParsingCostPerHit_25000Against2500Hits_Interleaved\b", counter("ns_per_hit_2500"), "ns", None, None),
     ("parsing / bare PCRE2-JIT loop that also copies each group's text, 20 hits", r"text_bench/ParsingAgainstBarePcre2/20/", counter("ratio_to_bare_with_copies"), "x", None, None),
     ("parsing / bare PCRE2-JIT loop that also copies each group's text, 2,500 hits", r"text_bench/ParsingAgainstBarePcre2/2500/", counter("ratio_to_bare_with_copies"), "x", None, None),
     ("parsing / bare PCRE2-JIT loop that also copies each group's text, 25,000 hits", r"text_bench/ParsingAgainstBarePcre2/25000/", counter("ratio_to_bare_with_copies"), "x", None, None),
@@ -142,6 +145,12 @@ GOALS = [
     ("longest event-loop gap of the same timer over an idle loop (reference)", r"live_load_bench/BM_LongestEventLoopGap_Matching64MiB/0/", counter("idle_longest_gap_ms"), "ms", None, None),
     ("whole load of the 130,218-hit page, click to filled list", r"live_load_bench/BM_LongestEventLoopGap_WholeLoadOfTheLargePage\b", counter("load_ms"), "ms", None, None),
     ("whole load of the 130,218-hit page: longest event-loop gap (decoding, list filling)", r"live_load_bench/BM_LongestEventLoopGap_WholeLoadOfTheLargePage\b", counter("longest_gap_ms"), "ms", None, None),
+    ("search, Return to painted list / minimal libcurl + PCRE2 + QTreeView program, 20 hits", r"search_keypress_bench/BM_ReturnToPaintedList_MainWindow_AgainstMinimalFetchParseFill/20/", counter("ratio"), "x", 1.0, "<="),
+    ("search, Return to painted list / minimal libcurl + PCRE2 + QTreeView program, 2,500 hits", r"search_keypress_bench/BM_ReturnToPaintedList_MainWindow_AgainstMinimalFetchParseFill/2500/", counter("ratio"), "x", 1.0, "<="),
+    ("search, Return to painted list, main window, 20 hits", r"search_keypress_bench/BM_ReturnToPaintedList_MainWindow_AgainstMinimalFetchParseFill/20/", counter("program_ms"), "ms", None, None),
+    ("search, Return to painted list, minimal program (reference), 20 hits", r"search_keypress_bench/BM_ReturnToPaintedList_MainWindow_AgainstMinimalFetchParseFill/20/", counter("minimal_fetch_parse_fill_ms"), "ms", None, None),
+    ("search, Return to painted list, main window, 2,500 hits", r"search_keypress_bench/BM_ReturnToPaintedList_MainWindow_AgainstMinimalFetchParseFill/2500/", counter("program_ms"), "ms", None, None),
+    ("search, Return to painted list, minimal program (reference), 2,500 hits", r"search_keypress_bench/BM_ReturnToPaintedList_MainWindow_AgainstMinimalFetchParseFill/2500/", counter("minimal_fetch_parse_fill_ms"), "ms", None, None),
     ("search, click to filled list / bare fetch, demo site", r"search_bench/BM_DemoSitePageLoad\b", counter("load_ratio"), "x", 1.3, "<="),
     ("page fetch / bare fetch, 20 hits", r"search_bench/BM_LoopbackPageLoad/20\b", counter("fetch_ratio"), "x", None, None),
     ("page fetch / bare fetch, 2,500 hits", r"search_bench/BM_LoopbackPageLoad/2500\b", counter("fetch_ratio"), "x", None, None),
@@ -151,52 +160,65 @@ GOALS = [
     ("page load: CPU time while the site waits 3 s / the wait", r"live_load_bench/BM_CpuTime_WholeLoad3sWait\b", counter("cpu_percent"), "%", 3, "<="),
     ("page load, 20 hits: live / the blocking load it replaces", r"live_load_bench/BM_WholeLoad20HitsLiveVsBlocking\b", counter("live_to_blocking"), "x", 1.05, "<="),
     ("page load: Esc to the load ended, site never answers", r"live_load_bench/BM_EscToLoadEnded_NeverAnsweringSite\b", counter("esc_to_end_ms"), "ms", 50, "<="),
+    ("Esc to the window idle, five commands held behind the load", r"command_bench/BM_EscToIdle_FiveCommandsHeld\b", counter("five_held_ms"), "ms", 50, "<="),
+    ("Esc to the window idle, no command held (reference)", r"command_bench/BM_EscToIdle_FiveCommandsHeld\b", counter("none_held_ms"), "ms", None, None),
+    ("replaced search: click to its request on the wire, old load waiting for a site", r"command_bench/BM_ReplacedSearchClickToRequestOnTheWire/0/", counter("longest_ms"), "ms", 50, "<="),
+    ("replaced search: click to its request, clicks across the load of the 130,218-hit page, longest", r"command_bench/BM_ReplacedSearchClickToRequestOnTheWire/1/", counter("longest_ms"), "ms", 50, "<="),
+    ("replaced search: click to its request, clicks across the load of the 130,218-hit page, median", r"command_bench/BM_ReplacedSearchClickToRequestOnTheWire/1/", counter("median_ms"), "ms", None, None),
+    ("search clicked on an idle window, to its request on the wire (reference)", r"command_bench/BM_ReplacedSearchClickToRequestOnTheWire/0/", counter("idle_click_to_request_ms"), "ms", None, None),
     ("caption click to sorted rows painted, by name, 2,500 hits", r"list_sort_bench/BM_CaptionClickToPaintedRows_ByName_2500Hits\b", time_ms, "ms", 16, "<="),
     ("caption click to sorted rows painted, by size, 2,500 hits", r"list_sort_bench/BM_CaptionClickToPaintedRows_BySize_2500Hits\b", time_ms, "ms", 16, "<="),
     ("plain QTreeView sort and paint, by name, 2,500 hits (for scale)", r"list_sort_bench/BM_PlainQTreeViewSortAndPaint_ByName_2500Hits\b", time_ms, "ms", None, None),
-    ("start to first painted frame / minimal Qt window, median of 9", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("ratio"), "x", 1.5, "<="),
-    ("start to first painted frame, median of 9", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("program_first_frame_ms"), "ms", None, None),
-    ("start to the end of the opening fade, median of 9", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("program_fade_end_ms"), "ms", None, None),
-    ("resident memory 2 s after start / minimal Qt window", r"start_bench/BM_StartToFirstPaintedFrame_AgainstMinimalQtWindow\b", counter("rss_ratio"), "x", 1.5, "<="),
+    ("start to first frame shown, read from outside / minimal Qt window, 15 starts each", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("ratio"), "x", 1.3, "<="),
+    ("start to first frame shown, read from outside, median of 15", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("program_first_frame_ms"), "ms", None, None),
+    ("start to first frame shown, minimal Qt window (reference), median of 15", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("minimal_first_frame_ms"), "ms", None, None),
+    ("start to first frame shown / the main window's content made the plain Qt way (for comparison)", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("ratio_to_look_alike"), "x", None, None),
+    ("start to first frame shown, the main window's content made the plain Qt way, median of 15", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("look_alike_first_frame_ms"), "ms", None, None),
+    ("resident memory 2 s after start / minimal Qt window", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("rss_ratio"), "x", 1.4, "<="),
+    ("resident memory 2 s after start, median of 15", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("program_rss_mb"), "MB", None, None),
+    ("resident memory 2 s after start, minimal Qt window (reference)", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("minimal_rss_mb"), "MB", None, None),
+    ("resident memory 2 s after start / the main window's content made the plain Qt way (for comparison)", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("rss_ratio_to_look_alike"), "x", None, None),
+    ("resident memory 2 s after start, the main window's content made the plain Qt way", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("look_alike_rss_mb"), "MB", None, None),
+    ("start to first frame shown / the build in VARNEL_START_COMPARE, when given", r"start_bench/BM_StartToFirstFrameShown_ReadFromOutside_AgainstMinimalQtWindow\b", counter("ratio_to_compared"), "x", None, None),
     ("player's first opening / minimal QWebEngineView program, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstMinimalQWebEngineView\b", counter("ratio"), "x", 1.2, "<="),
     ("player's first opening, menu command to page loaded, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstMinimalQWebEngineView\b", counter("player_first_opening_ms"), "ms", None, None),
     ("player's first opening / QWebEngineView loaded from a module at its clock's start, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstModuleLoadingQWebEngineView\b", counter("ratio"), "x", None, None),
     ("QWebEngineView loaded from a module: clock's start to page loaded, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstModuleLoadingQWebEngineView\b", counter("module_floor_ms"), "ms", None, None),
     ("QWebEngineView loaded from a module: OpenGL context sharing set up after, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstModuleLoadingQWebEngineView\b", counter("floor_share_context_ms"), "ms", None, None),
     ("QWebEngineView loaded from a module: module loaded after, median of 5", r"player_open_bench/BM_PlayerFirstOpening_AgainstModuleLoadingQWebEngineView\b", counter("floor_module_loaded_ms"), "ms", None, None),
-    ("start to main window mapped (xdotool), median of 9", r"program_start/MainWindowShown\b", time_ms, "ms", 250, "<="),
-    ("resident memory after start, median of 9", r"program_start/MainWindowShown\b", counter("rss_mb"), "MB", 80, "<="),
     ("peak RSS above the start / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("peak_rss_per_page_byte"), "x", 2.5, "<="),
     ("RSS still held after the load / page size, 50 MB result page", r"app_bench/PeakMemoryOf50MBPage\b", counter("rss_after_per_page_byte"), "x", 2.5, "<="),
 ]
 
-rows = [("figure", "benchmark", "measured", "goal", "met")]
+rows = [("figure", "benchmark", "measured", "spread", "goal", "met")]
 met = total = 0
 errors = 0
 for figure, pattern, measure, unit, goal, sense in GOALS:
     found = [(name, entry) for name, entry in runs.items() if re.match(pattern, name)]
     goal_text = f"{sense} {goal:g} {unit}" if sense else "-"
     if not found:
-        rows.append((figure, "-", "-", goal_text, "missing"))
+        rows.append((figure, "-", "-", "-", goal_text, "missing"))
         continue
     for name, entry in found:
         total += sense is not None
         if entry.get("error_occurred"):
             errors += 1
-            rows.append((figure, name, "error", goal_text, "NO"))
+            rows.append((figure, name, "error", "-", goal_text, "NO"))
             continue
         try:
             value = measure(entry)
         except KeyError:
-            rows.append((figure, name, "-", goal_text, "missing"))
+            rows.append((figure, name, "-", "-", goal_text, "missing"))
             total -= sense is not None
             continue
+        measured = f"{value:.3g} {unit}"
+        middle = spread(measure, entry, unit)
         if sense is None:
-            rows.append((figure, name, f"{value:.3g} {unit}", goal_text, "info"))
+            rows.append((figure, name, measured, middle, goal_text, "info"))
             continue
         ok = value <= goal if sense == "<=" else value >= goal
         met += ok
-        rows.append((figure, name, f"{value:.3g} {unit}", goal_text, "yes" if ok else "NO"))
+        rows.append((figure, name, measured, middle, goal_text, "yes" if ok else "NO"))
 
 widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
 for i, row in enumerate(rows):

@@ -182,6 +182,8 @@ ListView CreateListView(WindowHandle parent, int x, int y, int width, int height
                      [id] { detail::FireControlEvent(id, kListMenuKeyEvent); });
     QObject::connect(view, &detail::ListViewWidget::copyKeyPressed, view,
                      [id] { detail::FireControlEvent(id, kListCopyKeyEvent); });
+    QObject::connect(view, &detail::ListViewWidget::openRequested, view,
+                     [id] { detail::FireControlEvent(id, kListOpenEvent); });
     return ListView{{id}};
 }
 
@@ -249,9 +251,9 @@ WindowPoint GetListMenuPoint(ListView list) {
     return {point.x(), point.y()};
 }
 
-void SetListColumnSortKey(ListView list, int column, ListSortKey key) {
+void SetListColumnSortKey(ListView list, int column, ListSortKey key, KeylessCells keyless) {
     if (detail::ListViewWidget* view = ListOf(list)) {
-        view->setSortKey(column, std::move(key));
+        view->setSortKey(column, std::move(key), keyless);
     }
 }
 

@@ -178,30 +178,42 @@ bool HostWindow::isFrameArea(const QPoint& position) const {
     return child == nullptr || qobject_cast<const CaptionButton*>(child) != nullptr;
 }
 
+namespace {
+
+// Mean luminance, 0 to 255, of the pixels of `picture` under `area`, in pixels of the picture.
+double MeanLuminance(const QImage& picture, const QRect& area) {
+    const QRect inside = area.intersected(picture.rect());
+    double sum = 0.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            sum += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+        }
+    }
+    return inside.isEmpty() ? 0.0 : sum / (static_cast<double>(inside.width()) * inside.height());
+}
+
+}  // namespace
+
 double HostWindow::backgroundLuminance(const QRect& area) {
     const LuminanceKey key{width(), height(), area.x(), area.y(), area.width(), area.height()};
     if (const auto known = luminances_.find(key); known != luminances_.end()) {
         return known->second;
     }
-    // The whole background is painted for the sum, as the window paints it, and not kept: a
-    // label asks for its own area at every paint, and areas seldom change.
+    if (skinned_) {
+        // The skin as the window has just painted it, in its pixels.
+        const qreal ratio = devicePixelRatioF();
+        const QRect inPixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toRect();
+        return luminances_[key] = MeanLuminance(paintedSkin().toImage(), inPixels);
+    }
+    // The whole plain background is painted for the sum, as the window paints it, and not kept:
+    // a label asks for its own area at every paint, and areas seldom change.
     TemporaryImage room(size());
-    QImage& background = room.image;
     {
-        QPainter painter(&background);
+        QPainter painter(&room.image);
         paintBackground(painter, rect());
     }
-    const QRect inside = area.intersected(background.rect());
-    double sum = 0.0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(background.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            sum += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
-        }
-    }
-    const double luminance =
-        inside.isEmpty() ? 0.0 : sum / (static_cast<double>(inside.width()) * inside.height());
-    return luminances_[key] = luminance;
+    return luminances_[key] = MeanLuminance(room.image, area);
 }
 
 void HostWindow::paintBackground(QPainter& painter, const QRect& area) {

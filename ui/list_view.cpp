@@ -2,10 +2,14 @@
 
 #include <QCollator>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +27,75 @@ namespace {
 
 const QColor kGridColour(0x9a, 0xb4, 0xc8, 150);
 
+// A tooltip's lines are at most this many ems wide: as many Chinese characters, or about twice
+// as many Latin letters.
+constexpr int kTooltipLineEms = 32;
+
+// The text as the tooltip shows it: the characters as they are, nothing in them read as markup,
+// in lines no wider than `width` (broken between words, or inside a word longer than a line),
+// at most `maxLines` of them, the last ending in "…" when the text goes on.
+QString PlainTooltip(const QString& text, const QFont& font, int width, int maxLines) {
+    // No more of a long text than the lines can show is laid out.
+    const QString shown = text.left(qsizetype{maxLines} * kTooltipLineEms * 8);
+    bool more = shown.size() < text.size();
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (lines.size() == maxLines) {
+            more = true;
+            break;
+        }
+        line.setLineWidth(width);
+        lines.push_back(shown.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    if (more && !lines.isEmpty()) {
+        QString& last = lines.back();
+        last.chop(last.size() > 1 && last.back().isLowSurrogate() ? 2 : 1);
+        last += QChar(0x2026);
+    }
+    for (QString& line : lines) {
+        line = line.toHtmlEscaped();
+    }
+    // Rich text that says exactly what the plain text says: the tooltip takes the lines as given.
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
+
 class GridDelegate : public QStyledItemDelegate {
   public:
     GridDelegate(int gridLines, QObject* parent)
         : QStyledItemDelegate(parent), gridLines_(gridLines) {}
+
+    // A cell's tooltip shows its text as plain text, wrapped to a readable width and kept inside
+    // the screen.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const QString text = index.data(Qt::ToolTipRole).toString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        const QFont font = QToolTip::font();
+        const QFontMetrics metrics(font);
+        const int em = QFontInfo(font).pixelSize();
+        const QRect screen = view->screen()->availableGeometry();
+        // Room for the tooltip's frame and margins on either side.
+        const int margins = 4 * em;
+        const int width = std::min(kTooltipLineEms * em, screen.width() - margins);
+        const int lines = std::max(1, (screen.height() - margins) / metrics.lineSpacing());
+        QToolTip::showText(event->globalPos(), PlainTooltip(text, font, width, lines),
+                           view->viewport(), view->visualRect(index));
+        return true;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -91,6 +160,15 @@ QCollator TextCollator() {
     return collator;
 }
 
+// Where a cell sorts: first the cells with a key, by it; then those sorted by their text; then
+// the rest, in the order they were added.
+struct CellSortKey {
+    enum Group { ByKey, ByText, AsAdded };
+    Group group = AsAdded;
+    double key = 0;
+    std::optional<QCollatorSortKey> text;
+};
+
 bool InRange(int value, std::size_t count) {
     return value >= 0 && static_cast<std::size_t>(value) < count;
 }
@@ -136,6 +214,7 @@ void ListModel::appendColumn(const QString& caption) {
     beginInsertColumns({}, column, column);
     captions_.push_back(caption);
     sortKeys_.emplace_back();
+    keyless_.push_back(KeylessCells::AsAdded);
     for (Row& row : rows_) {
         row.resize(std::max(row.size(), captions_.size()));
     }
@@ -180,9 +259,10 @@ void ListModel::clearRows() {
     endResetModel();
 }
 
-void ListModel::setSortKey(int column, ListSortKey key) {
+void ListModel::setSortKey(int column, ListSortKey key, KeylessCells keyless) {
     if (InRange(column, sortKeys_.size())) {
         sortKeys_[static_cast<std::size_t>(column)] = std::move(key);
+        keyless_[static_cast<std::size_t>(column)] = keyless;
     }
 }
 
@@ -195,41 +275,43 @@ void ListModel::sortRows(int column, Qt::SortOrder order) {
 
 std::vector<std::size_t> ListModel::orderedRows(int column, Qt::SortOrder order) const {
     const auto at = static_cast<std::size_t>(column);
+    const ListSortKey& key = sortKeys_[at];
+    const bool textAfterKeys = !key || keyless_[at] == KeylessCells::ByText;
+    const QCollator collator = TextCollator();
+    std::vector<CellSortKey> keys(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::string& cell = rows_[row][at];
+        CellSortKey& sortKey = keys[row];
+        const std::optional<double> value = key ? key(cell) : std::nullopt;
+        if (value && !std::isnan(*value)) {
+            sortKey.group = CellSortKey::ByKey;
+            sortKey.key = *value;
+        } else if (textAfterKeys && !cell.empty()) {
+            sortKey.group = CellSortKey::ByText;
+            sortKey.text = collator.sortKey(FromGbk(cell));
+        }
+    }
     std::vector<std::size_t> rows(rows_.size());
     std::iota(rows.begin(), rows.end(), std::size_t{0});
     const bool descending = order == Qt::DescendingOrder;
-    // Rows without a key go last either way; equal keys keep the order the rows were added in.
-    const auto sortBy = [&](const auto& keys, const auto& compare) {
-        std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-            if (keys[a].has_value() != keys[b].has_value()) {
-                return keys[a].has_value();
-            }
-            const int sign = keys[a] ? compare(*keys[a], *keys[b]) : 0;
-            if (sign != 0) {
-                return descending ? sign > 0 : sign < 0;
-            }
-            return arrivals_[a] < arrivals_[b];
-        });
-    };
-    if (const ListSortKey& key = sortKeys_[at]) {
-        std::vector<std::optional<double>> keys;
-        keys.reserve(rows_.size());
-        for (const Row& row : rows_) {
-            std::optional<double> value = key(row[at]);
-            keys.push_back(value && !std::isnan(*value) ? value : std::nullopt);
+    // The groups keep their order either way; equal cells keep the order they were added in.
+    std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+        const CellSortKey& first = keys[a];
+        const CellSortKey& second = keys[b];
+        if (first.group != second.group) {
+            return first.group < second.group;
         }
-        sortBy(keys, [](double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); });
-    } else {
-        const QCollator collator = TextCollator();
-        std::vector<std::optional<QCollatorSortKey>> keys;
-        keys.reserve(rows_.size());
-        for (const Row& row : rows_) {
-            keys.push_back(row[at].empty() ? std::nullopt
-                                           : std::optional(collator.sortKey(FromGbk(row[at]))));
+        int sign = 0;
+        if (first.group == CellSortKey::ByKey) {
+            sign = first.key < second.key ? -1 : (second.key < first.key ? 1 : 0);
+        } else if (first.group == CellSortKey::ByText) {
+            sign = first.text->compare(*second.text);
         }
-        sortBy(keys,
-               [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
-    }
+        if (sign != 0) {
+            return descending ? sign > 0 : sign < 0;
+        }
+        return arrivals_[a] < arrivals_[b];
+    });
     return rows;
 }
 
@@ -307,10 +389,28 @@ ListViewWidget::ListViewWidget(int gridLines, QWidget* parent)
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header(), &QHeaderView::sortIndicatorChanged, model_, &ListModel::sortRows);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ListViewWidget::layOutBeforePaint);
     setItemDelegate(new GridDelegate(gridLines, this));
     setStyleSheet(kListStyle);
     spinnerTimer_.setInterval(kSpinnerStepMs);
     connect(&spinnerTimer_, &QTimer::timeout, this, &ListViewWidget::turnSpinner);
+}
+
+// Rows that come are laid out before they are painted: the scroll bar they bring, and the first
+// column's width given up to it, are in place for the first paint, which then is the only one.
+// The layout is posted at the normal priority, the paint after it at Qt's lower one.
+void ListViewWidget::layOutBeforePaint() {
+    if (layoutPosted_) {
+        return;
+    }
+    layoutPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            layoutPosted_ = false;
+            executeDelayedItemsLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void ListViewWidget::addColumn(const QString& caption, int width) {
@@ -320,8 +420,8 @@ void ListViewWidget::addColumn(const QString& caption, int width) {
     setColumnHidden(column, width <= 0);
 }
 
-void ListViewWidget::setSortKey(int column, ListSortKey key) {
-    model_->setSortKey(column - 1, std::move(key));
+void ListViewWidget::setSortKey(int column, ListSortKey key, KeylessCells keyless) {
+    model_->setSortKey(column - 1, std::move(key), keyless);
 }
 
 int ListViewWidget::addRow(const std::string& firstCell, std::optional<int> position) {
@@ -534,6 +634,13 @@ void ListViewWidget::keyPressEvent(QKeyEvent* event) {
         emit menuKeyPressed();
         return;
     }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && currentIndex().isValid()) {
+        selectAsRightPress(currentIndex().row() + 1);
+        event->accept();
+        emit openRequested();
+        return;
+    }
     if (event->matches(QKeySequence::Copy)) {
         // In place of the view's own copy of the current cell's text.
         event->accept();
@@ -608,6 +715,14 @@ void ListViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     if (pressed && viewport()->rect().contains(position) && *pressed == rowAt(position)) {
         emit rightClicked();
+    }
+}
+
+void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : 0;
+    QTreeView::mouseDoubleClickEvent(event);
+    if (row != 0 && selectionModel()->isRowSelected(row - 1)) {
+        emit openRequested();
     }
 }
 

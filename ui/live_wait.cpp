@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +18,7 @@
 #include "ui/detail/input_hold.h"
 #include "ui/detail/message_loop.h"
 #include "ui/detail/toolkit_state.h"
+#include "ui/qt_bridge.h"
 
 namespace varnel::ui {
 namespace {
@@ -36,7 +39,12 @@ int PollTimeout(std::chrono::milliseconds longest) {
 }  // namespace
 
 struct LiveWait::State final : detail::HeldWait {
-    State() {
+    explicit State(const std::vector<ControlHandle>& controls) {
+        for (const ControlHandle control : controls) {
+            if (QWidget* widget = ControlWidget(control)) {
+                held.emplace_back(widget);
+            }
+        }
         timer.setSingleShot(true);
         // A coarse timer may fire late by a twentieth of its time: seconds, for a stall limit.
         timer.setTimerType(Qt::PreciseTimer);
@@ -46,6 +54,22 @@ struct LiveWait::State final : detail::HeldWait {
     void Abandon() override {
         abandoned = true;
         WakeUp();
+    }
+
+    void Stop() override {
+        Abandon();
+        if (stopped) {
+            stopped();
+        }
+    }
+
+    QWidget* HeldControlOf(const QWidget& widget) const override {
+        for (const QPointer<QWidget>& control : held) {
+            if (control != nullptr && (control == &widget || control->isAncestorOf(&widget))) {
+                return control;
+            }
+        }
+        return nullptr;
     }
 
     void WakeUp() {
@@ -126,6 +150,8 @@ struct LiveWait::State final : detail::HeldWait {
 
     // A quit request taken during the wait waits for its end.
     detail::ModalLoopScope modal;
+    std::vector<QPointer<QWidget>> held;
+    std::function<void()> stopped;
     const Clock::time_point quietUntil = Clock::now() + kQuietStart;
     std::map<std::intptr_t, Watched> sockets;
     std::vector<SocketReadiness> ready;
@@ -134,7 +160,8 @@ struct LiveWait::State final : detail::HeldWait {
     bool abandoned = false;
 };
 
-LiveWait::LiveWait() : state_(std::make_unique<State>()) {
+LiveWait::LiveWait(const std::vector<ControlHandle>& heldControls)
+    : state_(std::make_unique<State>(heldControls)) {
     detail::BeginHolding(*state_);
 }
 
@@ -189,6 +216,14 @@ void LiveWait::TakeTurn() {
 
 bool LiveWait::Abandoned() const {
     return state_->abandoned;
+}
+
+void LiveWait::Abandon() {
+    detail::AbandonHeldWait(*state_);
+}
+
+void LiveWait::OnStop(std::function<void()> stopped) {
+    state_->stopped = std::move(stopped);
 }
 
 }  // namespace varnel::ui

@@ -3,12 +3,15 @@
 // Waiting for the network on the GUI thread while the windows stay live, and work on the GUI
 // thread in short pieces between which they take their turn (the matching of a large page).
 //
-// For as long as a LiveWait lasts, the program's logic waits as if it were busy: the user's input
-// to its windows is held and goes on to where it was sent once the wait is over, in order, before
-// any input that comes after it. Meanwhile the windows paint, timers and window effects run, the
-// player's page goes on, and the windows can be dragged by their skin, minimised and asked to
-// close. Esc in any of the program's windows abandons the wait, and so does a close request,
-// which is then taken after the wait, in its place among the input held.
+// For as long as a LiveWait lasts, the program's logic waits as if it were busy while the windows
+// stay live: they paint, timers and window effects run, the player's page goes on, the windows
+// can be dragged by their skin, minimised and asked to close, and the user's input goes where it
+// is sent. Only the input to the controls the wait is given waits for the end of the wait: then
+// it goes on to them, in order, before any input for them that comes after it; when the wait is
+// abandoned it is dropped, being meant for what the wait would have brought. Esc in any of the
+// program's windows abandons the wait and stops it (its owner hears of it), unless a popup is
+// open, which Esc closes; a close request abandons it too and is taken after the wait, in its
+// place among the input held. The owner can give the wait up itself.
 //
 // Sleep() runs a nested event loop that sleeps until a watched socket is ready, the time is up or
 // the wait is abandoned: no busy waiting, no second thread. For its first few milliseconds a wait
@@ -18,8 +21,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "ui/toolkit.h"
 
 namespace varnel::ui {
 
@@ -32,8 +38,9 @@ struct SocketReadiness {
 
 class LiveWait {
   public:
-    // The input is held from now on. Needs the toolkit (InitToolkit).
-    LiveWait();
+    // The input to `heldControls` (and to what lies in them) is held from now on. Needs the
+    // toolkit (InitToolkit).
+    explicit LiveWait(const std::vector<ControlHandle>& heldControls = {});
     // The input held goes on once control is back in the event loop.
     ~LiveWait();
     LiveWait(const LiveWait&) = delete;
@@ -54,8 +61,14 @@ class LiveWait {
     // ever) and returns at once: for work between two of its pieces. Nothing once the wait has
     // been abandoned.
     void TakeTurn();
-    // Esc or a close request came: the wait is over for its owner.
+    // Esc or a close request came, or the owner gave the wait up: it is over for its owner.
     bool Abandoned() const;
+    // The owner gives the wait up, as Esc would (but does not stop it): Sleep and TakeTurn return
+    // at once from now on, and the input held for its controls is dropped.
+    void Abandon();
+    // Runs `stopped` when Esc abandons the wait, as soon as it is pressed: for the owner to drop
+    // what it keeps for after the wait.
+    void OnStop(std::function<void()> stopped);
 
   private:
     struct State;

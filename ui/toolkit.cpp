@@ -205,7 +205,7 @@ bool SetClipboardPlainText(const std::string& text) {
 
 BusyCursor::BusyCursor() {
     if (QCoreApplication::instance() != nullptr) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
     }
 }
 

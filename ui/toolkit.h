@@ -61,6 +61,9 @@ inline constexpr int kReturnEvent = 10245;  // Enter pressed in an edit box
 // right press on it would (GetListMenuPoint says where a menu for it opens).
 inline constexpr int kListMenuKeyEvent = 10246;
 inline constexpr int kListCopyKeyEvent = 10247;  // Ctrl+C (the desktop's copy key) in a list view
+// A double click of the left button on a row of a list view, or Enter on its current row, which
+// Enter first selects as the Menu key does.
+inline constexpr int kListOpenEvent = 10248;
 
 inline constexpr int kGridRows = 1;
 inline constexpr int kGridColumns = 2;
@@ -211,9 +214,12 @@ WindowPoint GetListMenuPoint(ListView list);
 // A column sorts by its text as a person reads it (Unicode collation, numbers in the text by
 // their value, case ignored), or by the key set for it: a number for each cell, none for a cell
 // that does not read as one. Cells without a key, and empty cells of a text column, sort after
-// the others in either order; equal cells keep the order in which they were added.
+// the others in either order: in the order they were added, or by their text as a text column's
+// cells sort (empty ones last); equal cells keep the order in which they were added.
 using ListSortKey = std::function<std::optional<double>(const std::string& cell)>;
-void SetListColumnSortKey(ListView list, int column, ListSortKey key);
+enum class KeylessCells { AsAdded, ByText };
+void SetListColumnSortKey(ListView list, int column, ListSortKey key,
+                          KeylessCells keyless = KeylessCells::AsAdded);
 
 // How the list's empty text looks.
 enum class EmptyListLook : int {
@@ -294,7 +300,8 @@ void ShowPointerNote(WindowHandle window, const std::string& text);
 // The note shown now; empty when none is shown.
 std::string GetPointerNoteText();
 
-// Shows the busy cursor over the program's windows for its lifetime.
+// Shows the busy cursor over the program's windows for its lifetime: the pointer with a busy
+// sign, the windows taking input all the same.
 class BusyCursor {
   public:
     BusyCursor();

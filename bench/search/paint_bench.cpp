@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_spread.h"
 #include "bench/search/hit_pages.h"
 #include "bench/toolkit_main.h"
 #include "search/page/result_page.h"
@@ -205,14 +206,14 @@ std::vector<QStringList> ReadyMadeRows(const std::string& page) {
 }
 
 // The figures of a benchmark whose program and plain QTreeView took turns, once each per
-// iteration.
+// iteration; the ratio is the median of the iterations' ratios, with its spread.
 void ReportAgainstPlainTreeView(benchmark::State& state, int rows, Clock::duration program,
-                                Clock::duration reference) {
+                                Clock::duration reference, const RoundRatios& ratios) {
     const double n = static_cast<double>(state.iterations());
     state.counters["rows"] = rows;
     state.counters["program_ms"] = Milliseconds(program) / n;
     state.counters["plain_tree_view_ms"] = Milliseconds(reference) / n;
-    state.counters["ratio"] = Milliseconds(program) / Milliseconds(reference);
+    ratios.Report(state, "ratio");
 }
 
 // Body arrived (ShowResultPage, as LoadResultPage runs it after the fetch) to the list painted,
@@ -248,7 +249,10 @@ void BodyToListPainted(benchmark::State& state, ProgramList list) {
         reference += Clock::now() - started;
         return painted && plain.model.rowCount() == hits;
     };
+    RoundRatios ratios;
     for (auto _ : state) {
+        const Clock::duration programBefore = program;
+        const Clock::duration referenceBefore = reference;
         const bool done =
             programFirst ? runProgram() && runReference() : runReference() && runProgram();
         programFirst = !programFirst;
@@ -256,8 +260,10 @@ void BodyToListPainted(benchmark::State& state, ProgramList list) {
             state.SkipWithError("a list was not filled with every hit and painted");
             return;
         }
+        ratios.Add(Milliseconds(program - programBefore),
+                   Milliseconds(reference - referenceBefore));
     }
-    ReportAgainstPlainTreeView(state, hits, program, reference);
+    ReportAgainstPlainTreeView(state, hits, program, reference, ratios);
 }
 
 void BM_BodyToListPainted_TestsWindow(benchmark::State& state) {
@@ -296,7 +302,10 @@ void FullListRepaint20Rows(benchmark::State& state, ProgramList list) {
     Clock::duration program{};
     Clock::duration reference{};
     bool programFirst = true;
+    RoundRatios ratios;
     for (auto _ : state) {
+        const Clock::duration programBefore = program;
+        const Clock::duration referenceBefore = reference;
         QWidget* first = programFirst ? list.viewport : plain.view->viewport();
         QWidget* second = programFirst ? plain.view->viewport() : list.viewport;
         const auto repaint = [&](QWidget* widget) {
@@ -308,12 +317,14 @@ void FullListRepaint20Rows(benchmark::State& state, ProgramList list) {
             return;
         }
         programFirst = !programFirst;
+        ratios.Add(Milliseconds(program - programBefore),
+                   Milliseconds(reference - referenceBefore));
     }
     if (ui::GetListRowCount(list.controls.resultList) != kRows || plain.model.rowCount() != kRows) {
         state.SkipWithError("a list does not hold the 20 rows");
         return;
     }
-    ReportAgainstPlainTreeView(state, kRows, program, reference);
+    ReportAgainstPlainTreeView(state, kRows, program, reference, ratios);
 }
 
 void BM_FullListRepaint20Rows_TestsWindow(benchmark::State& state) {

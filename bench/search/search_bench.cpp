@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/ratio_spread.h"
 #include "bench/search/hit_pages.h"
 #include "bench/toolkit_main.h"
 #include "search/result_list.h"
@@ -147,7 +148,10 @@ void ComparePageLoads(benchmark::State& state, SearchState& search, const Search
         benchmark::DoNotOptimize(BareFetch(address));
         bare += Milliseconds(Clock::now() - start);
     };
+    RoundRatios fetchRatios;
+    RoundRatios loadRatios;
     for (auto _ : state) {
+        const double bareBefore = bare;
         if (bareFirst) {
             bareFetch();
         }
@@ -162,14 +166,16 @@ void ComparePageLoads(benchmark::State& state, SearchState& search, const Search
         bareFirst = !bareFirst;
         fetch += Milliseconds(loadStart - fetchStart);
         load += Milliseconds(loaded - loadStart);
+        fetchRatios.Add(Milliseconds(loadStart - fetchStart), bare - bareBefore);
+        loadRatios.Add(Milliseconds(loaded - loadStart), bare - bareBefore);
         state.SetIterationTime(std::chrono::duration<double>(loaded - loadStart).count());
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["bare_curl_ms"] = bare / n;
     state.counters["fetch_ms"] = fetch / n;
     state.counters["load_ms"] = load / n;
-    state.counters["fetch_ratio"] = fetch / bare;
-    state.counters["load_ratio"] = load / bare;
+    fetchRatios.Report(state, "fetch_ratio");
+    loadRatios.Report(state, "load_ratio");
     state.counters["rows"] = ui::GetListRowCount(controls.resultList);
     if (ui::GetListRowCount(controls.resultList) != expectedRows) {
         state.SkipWithError("the page load did not fill the list with every hit");

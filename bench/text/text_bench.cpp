@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
+#include "bench/ratio_spread.h"
 #include "bench/text/bare_pcre2.h"
 
 #include "search/page/result_page.h"
@@ -123,7 +125,12 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(took).count());
         return matches == hits;
     };
+    RoundRatios ratios;
+    RoundRatios ratiosToCopies;
     for (auto _ : state) {
+        const Clock::duration matcherBefore = matcherTime;
+        const Clock::duration bareBefore = bareTime;
+        const Clock::duration copiesBefore = copiesTime;
         bool found = false;
         switch (turn) {
             case 0:
@@ -141,6 +148,9 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
             state.SkipWithError("a hit of the page was not found");
             return;
         }
+        const double matcherMs = Milliseconds(matcherTime - matcherBefore);
+        ratios.Add(matcherMs, Milliseconds(bareTime - bareBefore));
+        ratiosToCopies.Add(matcherMs, Milliseconds(copiesTime - copiesBefore));
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["hits"] = hits;
@@ -148,15 +158,69 @@ void ParsingAgainstBarePcre2(benchmark::State& state) {
     state.counters["matcher_ms"] = Milliseconds(matcherTime) / n;
     state.counters["bare_pcre2_ms"] = Milliseconds(bareTime) / n;
     state.counters["matcher_ns_per_hit"] = Milliseconds(matcherTime) * 1e6 / n / hits;
-    state.counters["ratio"] = Milliseconds(matcherTime) / Milliseconds(bareTime);
+    ratios.Report(state, "ratio");
     state.counters["bare_pcre2_with_group_copies_ms"] = Milliseconds(copiesTime) / n;
-    state.counters["ratio_to_bare_with_copies"] =
-        Milliseconds(matcherTime) / Milliseconds(copiesTime);
+    ratiosToCopies.Report(state, "ratio_to_bare_with_copies");
 }
 BENCHMARK(ParsingAgainstBarePcre2)
     ->Arg(20)
     ->Arg(2500)
     ->Arg(25000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The cost per hit of parsing, as ParsingAgainstBarePcre2 times it, of a page of 25,000 hits
+// against one of 2,500, both in one process and in turns, so that a change of the machine's load
+// weighs on both sizes alike: each round gives the ratio of the two costs per hit.
+void ParsingCostPerHit_25000Against2500Hits_Interleaved(benchmark::State& state) {
+    struct Size {
+        std::int32_t hits;
+        std::string page;
+        Clock::duration total{};
+    };
+    Size sizes[] = {{2500, {}}, {25000, {}}};
+    for (Size& size : sizes) {
+        size.page = UrlDecode(ResultPage(MakeHits(size.hits)), {.fromUtf8 = true});
+    }
+    RegexMatcher matcher;
+    RoundRatios ratios;
+    const auto perHit = [&](Size& size) -> std::optional<double> {
+        const auto started = Clock::now();
+        const std::int32_t matches = FindResults(matcher, size.page);
+        for (std::int32_t match = 1; match <= matches; ++match) {
+            benchmark::DoNotOptimize(ResultRowOf(matcher, match));
+        }
+        const Clock::duration took = Clock::now() - started;
+        size.total += took;
+        if (matches != size.hits) {
+            return std::nullopt;
+        }
+        return Milliseconds(took) / size.hits;
+    };
+    bool smallerFirst = true;
+    for (auto _ : state) {
+        Size& first = sizes[smallerFirst ? 0 : 1];
+        Size& second = sizes[smallerFirst ? 1 : 0];
+        const std::optional<double> firstCost = perHit(first);
+        const std::optional<double> secondCost = perHit(second);
+        if (!firstCost || !secondCost) {
+            state.SkipWithError("a hit of the page was not found");
+            return;
+        }
+        const double smaller = smallerFirst ? *firstCost : *secondCost;
+        const double larger = smallerFirst ? *secondCost : *firstCost;
+        ratios.Add(larger, smaller);
+        state.SetIterationTime(std::chrono::duration<double>(first.total + second.total).count() /
+                               static_cast<double>(ratios.Rounds()));
+        smallerFirst = !smallerFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ns_per_hit_2500"] = Milliseconds(sizes[0].total) * 1e6 / n / sizes[0].hits;
+    state.counters["ns_per_hit_25000"] = Milliseconds(sizes[1].total) * 1e6 / n / sizes[1].hits;
+    ratios.Report(state, "growth");
+}
+BENCHMARK(ParsingCostPerHit_25000Against2500Hits_Interleaved)
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

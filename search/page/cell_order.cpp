@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "search/page/blanks.h"
+#include "text/charset.h"
 
 namespace varnel {
 namespace {
@@ -138,6 +139,18 @@ std::optional<double> SizeOrder(std::string_view cell) {
     }
     const std::optional<double> factor = UnitFactor(TrimmedBlanks(text));
     return factor ? std::optional<double>(*amount * *factor) : std::nullopt;
+}
+
+std::optional<double> SpeedOrder(std::string_view cell) {
+    static const std::array<std::string, 5> kFastestFirst = {Gbk("极快"), Gbk("较快"), Gbk("快"),
+                                                             Gbk("一般"), Gbk("慢")};
+    const std::string_view word = TrimmedBlanks(cell);
+    for (std::size_t rank = 0; rank < kFastestFirst.size(); ++rank) {
+        if (word == kFastestFirst[rank]) {
+            return static_cast<double>(rank + 1);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<double> DateOrder(std::string_view cell) {

@@ -15,6 +15,9 @@ std::optional<double> NumberOrder(std::string_view cell);
 // "文件大小": a number with its unit B, KB, MB, GB or TB in either case, blanks between them or
 // not ("1.5 GB", "700mb"); the size in bytes, a kilobyte being 1024 bytes.
 std::optional<double> SizeOrder(std::string_view cell);
+// "速度": the speed words of the site by rank, fastest first: 极快 1, 较快 2, 快 3, 一般 4, 慢 5;
+// none for another text.
+std::optional<double> SpeedOrder(std::string_view cell);
 // "添加时间": a date as year, month and day joined by "-", "/" or ".", with or without a time
 // of day ("2026-12-17", "2026/1/5 08:30", "2026-12-17 08:30:15"); seconds since 1970-01-01.
 std::optional<double> DateOrder(std::string_view cell);

@@ -1,7 +1,7 @@
-// The main window while a page loads from a slow loopback site: the event loop runs, the user's
-// input waits for the end of the load and then acts as it would have on a window that froze,
-// Esc and every kind of close request abandon the load (the confirmation comes after it), and
-// the next search works.
+// The main window while a page loads from a slow loopback site: the event loop runs, what is
+// typed shows at once, a page button replaces the load, the input to the result list waits for
+// the rows and then acts on them, Esc and every kind of close request abandon the load (the
+// confirmation comes after it), and the next search works.
 
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -96,54 +97,78 @@ TEST_F(LiveSearch, EventLoopRunsAndTheListSaysItIsSearchingWhileThePageLoads) {
         Later(200, [&] { during = EmptyText(window); });
         SearchWithEnter(window);
         EXPECT_GE(ticks, 10) << "a timer of 20 ms while a page takes 600 ms";
-        EXPECT_EQ(during, Gbk("正在搜索…"));
+        EXPECT_EQ(during, Gbk("正在搜索…（按 Esc 取消）"));
         EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
     });
 }
 
-TEST_F(LiveSearch, TextTypedDuringTheLoadLandsInTheKeywordBoxAfterIt) {
-    site_.AnswerAfter(std::chrono::milliseconds(500));
+// The box takes the keys while the page loads, which read the box when it began.
+TEST_F(LiveSearch, TextTypedDuringTheLoadShowsInTheKeywordBoxAtOnce) {
+    site_.NeverAnswer();
     Run([&](const MainWindow& window) {
         ui::SetEditText(window.keywordEdit, "ab");
         QWidget* host = Widget(window.handle);
         std::string during;
-        Later(100, [host] { TypeInto(host, QStringLiteral("cd")); });
-        Later(300, [&] { during = Keyword(window); });
+        Later(0, [&, host] {
+            TypeInto(host, QStringLiteral("cd"));
+            during = Keyword(window);
+            KeyTo(host, Qt::Key_Escape);
+        });
         SearchWithEnter(window);
-        EXPECT_EQ(during, "ab");
+        EXPECT_EQ(during, "abcd");
+        EXPECT_EQ(site_.RequestCount(), 1);
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%61%62&p=1");
-        EXPECT_TRUE(WaitUntil([&] { return Keyword(window) == "abcd"; }, 5s)) << Keyword(window);
     });
 }
 
-TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadTurnsThePageOnceTheLoadIsDone) {
-    site_.AnswerAfter(std::chrono::milliseconds(400));
+// "下一页" during the load gives it up and loads the next page in its place, for the keyword in
+// the box then; the page label and the buttons are those of the next page from the click on.
+TEST_F(LiveSearch, ClickOnNextPageDuringTheLoadLoadsTheNextPageInItsPlace) {
+    site_.NeverAnswer();
     Run([&](const MainWindow& window) {
         ui::SetEditText(window.keywordEdit, "k");
         QWidget* host = Widget(window.handle);
-        std::string labelDuring;
-        int requestsDuring = -1;
-        Later(100, [&, host] {
+        std::string labelAfterTheClick;
+        bool previousDisabledAfterTheClick = true;
+        // The site has taken the first page's request, which it never answers, before it is
+        // told to answer the next at once.
+        std::atomic<int> requests{0};
+        site_.OnRequest([&requests] { ++requests; });
+        Later(0, [&, host] {
             TypeInto(host, QStringLiteral("ab"));
+            WaitUntil([&requests] { return requests > 0; });
+            site_.AnswerAfter(std::chrono::milliseconds(0));
             ClickAt(Widget(window.nextPageButton));
-        });
-        Later(250, [&] {
-            labelDuring = ui::GetLabelText(window.pageLabel);
-            requestsDuring = site_.RequestCount();
+            labelAfterTheClick = ui::GetLabelText(window.pageLabel);
+            previousDisabledAfterTheClick = ui::IsControlDisabled(window.previousPageButton);
         });
         SearchWithEnter(window);
-        EXPECT_EQ(labelDuring, Gbk("当前页数：1"));
-        EXPECT_EQ(requestsDuring, 1);
-        // The text typed before the click is in the box when the next page's load reads it.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                return site_.RequestCount() == 2 && ui::GetListRowCount(window.resultList) == 3;
-            },
-            5s));
+        EXPECT_EQ(site_.RequestCount(), 2);
+        EXPECT_TRUE(site_.AwaitHangUps(1, 2s)) << "the first page's request goes on";
         EXPECT_EQ(site_.LastRequestTarget(), "/?s=%6B%61%62&p=2");
+        EXPECT_EQ(ui::GetListRowCount(window.resultList), 3);
         EXPECT_EQ(ui::GetLabelText(window.pageLabel), Gbk("当前页数：2"));
         EXPECT_FALSE(ui::IsControlDisabled(window.previousPageButton));
+        // The click runs once the running load has returned, at once.
+        EXPECT_EQ(labelAfterTheClick, Gbk("当前页数：1"));
+        EXPECT_TRUE(previousDisabledAfterTheClick);
+        site_.OnRequest({});
     });
+}
+
+// Runs `action` on the popup menu once it is open. Polls from a timer, so it runs inside the
+// menu's own loop.
+void WhenMenuOpens(std::function<void(QWidget* menu)> action) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action = std::move(action)] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(menu);
+        }
+    });
+    poll->start();
 }
 
 TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
@@ -157,16 +182,23 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
 
         site_.Serve(PageHtml(Hits("second", 3)));
         site_.AnswerAfter(std::chrono::milliseconds(400));
-        QWidget* host = Widget(window.handle);
-        Later(100, [list, host, secondRow] {
-            // Right-click the second row, then "复制下载地址" with the keys.
+        bool menuDuringTheLoad = true;
+        Later(100, [&, list, secondRow] {
+            // A right-click on the second row: the list is empty now.
             ClickAt(list, secondRow, 2);
-            KeyTo(host, Qt::Key_Down);
-            KeyTo(host, Qt::Key_Down);
-            KeyTo(host, Qt::Key_Return);
+            menuDuringTheLoad = QApplication::activePopupWidget() != nullptr;
+        });
+        // The right-click goes on once the rows are there: the menu opens on the second row, and
+        // "复制下载地址" copies its link.
+        int rowsWithTheMenu = 0;
+        WhenMenuOpens([&](QWidget* menu) {
+            rowsWithTheMenu = ui::GetListRowCount(window.resultList);
+            KeyTo(menu, Qt::Key_Down);
+            KeyTo(menu, Qt::Key_Down);
+            KeyTo(menu, Qt::Key_Return);
         });
         SearchWithEnter(window);
-        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+        EXPECT_FALSE(menuDuringTheLoad);
         EXPECT_TRUE(WaitUntil(
             [] {
                 return QApplication::clipboard()->text() ==
@@ -174,6 +206,7 @@ TEST_F(LiveSearch, RowMenuDuringTheLoadActsOnTheRowsThatCameWithIt) {
             },
             5s))
             << QApplication::clipboard()->text().toStdString();
+        EXPECT_EQ(rowsWithTheMenu, 3);
         EXPECT_EQ(ui::GetSelectedListRow(window.resultList), 2);
     });
 }

@@ -136,7 +136,7 @@ TEST(EmptyListTexts, SaySearchingWhileThePageLoads) {
     std::string during;
     QTimer::singleShot(150, [&] { during = ui::GetListEmptyText(controls.resultList); });
     StartSearch(state, controls);
-    EXPECT_EQ(during, Gbk("正在搜索…"));
+    EXPECT_EQ(during, Gbk("正在搜索…（按 Esc 取消）"));
     EXPECT_EQ(ui::GetListRowCount(controls.resultList), 1);
 }
 

@@ -139,6 +139,25 @@ TEST_F(FillResultListTest, HitsBeforeAStretchOfUnfinishedHitsAreKept) {
     EXPECT_EQ(Row(1), ExpectedRow(SiteHit{}, " 星河远航 Silver Tide 1080p"));
 }
 
+// After the matching, the keeping of the groups' texts and the filling take their pause between
+// pieces of a few hundred matches and rows; when the pause says stop in either, the list is left
+// without rows.
+TEST_F(FillResultListTest, KeepingAndFillingTakeTheirPauseAndEndWithNoRowsWhenItSaysStop) {
+    const std::string page = PageHtml(std::vector<SiteHit>(600));
+    // Two pauses while the groups are kept, two while the rows are added.
+    constexpr int kPauses = 4;
+    for (int stopAt = 0; stopAt <= kPauses; ++stopAt) {
+        ui::ClearListRows(controls_.resultList);
+        int pauses = 0;
+        const RegexPause betweenPieces = [&pauses, stopAt] { return ++pauses != stopAt; };
+        const std::int32_t rows =
+            FillResultList(matcher_, Gbk(page), controls_.resultList, {}, betweenPieces);
+        EXPECT_EQ(pauses, stopAt == 0 ? kPauses : stopAt) << "stopping at pause " << stopAt;
+        EXPECT_EQ(rows, stopAt == 0 ? 600 : 0);
+        EXPECT_EQ(RowCount(), stopAt == 0 ? 600 : 0);
+    }
+}
+
 TEST_F(FillResultListTest, EachColumnSortsBothWaysByItsKindWithCellsThatDoNotReadLast) {
     const std::vector<SiteHit> hits = {
         {"2024-03-01", "3", "1.4 GB", "512", "快", "magnet:?xt=urn:btih:1", "下载 星河"},
@@ -180,7 +199,7 @@ TEST_F(FillResultListTest, EachColumnSortsBothWaysByItsKindWithCellsThatDoNotRea
              Case{3, "361524", "251634"},  // numbers
              Case{4, "452136", "312546"},  // sizes in mixed units and cases
              Case{5, "261345", "431625"},  // numbers
-             Case{6, "351624", "421653"},  // speed by its text: ji, jiao, kuai, man, yi
+             Case{6, "351642", "241653"},  // speed by the site's words, fastest first
          }) {
         ClickColumnCaption(ui::ControlWidget(controls_.resultList), c.column);
         EXPECT_EQ(shown(), c.ascending) << "column " << c.column;

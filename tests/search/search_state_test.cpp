@@ -238,7 +238,7 @@ TEST_F(SearchTest, BusyCursorShowsWhileThePageLoads) {
         // The GUI thread waits in the fetch, where nothing changes its cursor stack, so reading
         // it here is safe.
         const QCursor* cursor = QGuiApplication::overrideCursor();
-        busyDuringFetch = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        busyDuringFetch = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
     });
     StartSearch(state_, controls_);
     EXPECT_TRUE(busyDuringFetch);

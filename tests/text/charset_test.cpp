@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -77,6 +79,66 @@ TEST(Charset, EveryGbkCharacterMatchesTheIconvConverter) {
         }
     }
     EXPECT_GT(checked, 21000);  // GBK assigns 21886 pairs
+}
+
+// The tables the build wrote, read through the conversions, against the iconv converter the
+// program runs with: every single byte, every byte pair and every BMP character, including those
+// it has no mapping for.
+std::string IconvFromUtf16(char16_t unit, const char* to) {
+    const ByteBuffer units = {static_cast<std::uint8_t>(unit & 0xFF),
+                              static_cast<std::uint8_t>(unit >> 8)};
+    return ToText(ConvertEncoding(units, "UTF-16LE", to));
+}
+
+std::optional<char16_t> IconvGbkToUnit(const std::string& gbk) {
+    const ByteBuffer units = ConvertEncoding(ToBytes(gbk), "CP936", "UTF-16LE");
+    if (units.size() != 2) {
+        return std::nullopt;
+    }
+    const auto unit = static_cast<char16_t>(units[0] | units[1] << 8);
+    return unit >= 0xD800 && unit <= 0xDFFF ? std::nullopt : std::optional(unit);
+}
+
+TEST(Charset, EverySingleByteAndPairDecodesAsTheIconvConverterDoes) {
+    for (int single = 0x80; single <= 0xFF; ++single) {
+        const std::string gbk{static_cast<char>(single)};
+        const char16_t expected = IconvGbkToUnit(gbk).value_or(u'\xFFFD');
+        ASSERT_EQ(GbkToUtf16(gbk), std::u16string{expected}) << ToHex(gbk);
+    }
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::optional<char16_t> unit = IconvGbkToUnit(gbk);
+            std::u16string expected;
+            if (unit) {
+                expected = std::u16string{*unit};
+            } else if (trail < 0x80) {
+                // The lead byte alone is replaced, the ASCII byte kept.
+                expected = std::u16string{u'\xFFFD', static_cast<char16_t>(trail)};
+            } else {
+                expected = u"\xFFFD";
+            }
+            ASSERT_EQ(GbkToUtf16(gbk), expected) << ToHex(gbk);
+            ASSERT_EQ(Utf16ToUtf8(GbkToUtf16(gbk)), GbkToUtf8(gbk)) << ToHex(gbk);
+        }
+    }
+}
+
+TEST(Charset, EveryBmpCharacterEncodesAsTheIconvConverterDoes) {
+    for (char32_t code = 0x80; code <= 0xFFFF; ++code) {
+        const auto unit = static_cast<char16_t>(code);
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            continue;
+        }
+        std::string expected = IconvFromUtf16(unit, "CP936");
+        if (expected.empty() || expected.size() > 2) {
+            expected = "?";
+        }
+        ASSERT_EQ(ToHex(Utf16ToGbk(std::u16string{unit})), ToHex(expected))
+            << std::hex << static_cast<unsigned>(code);
+        ASSERT_EQ(ToHex(Utf8ToGbk(Utf16ToUtf8(std::u16string{unit}))), ToHex(expected))
+            << std::hex << static_cast<unsigned>(code);
+    }
 }
 
 TEST(Charset, TextToWideGivesUnitsWithTheTerminatingZero) {

@@ -107,6 +107,29 @@ TEST(RegexMatcher, KeepsEveryGroupTextWhenTheSubjectIsReleased) {
     EXPECT_EQ(matcher.Replace("-"), "a-c-");
 }
 
+// Told to stop, the keeping leaves the texts of the matches it reached and empty ones after
+// them; the matches are counted as before.
+TEST(RegexMatcher, KeepingTheGroupTextsTakesItsPauseAndStopsWhereItSays) {
+    std::string subject;
+    for (int i = 0; i < 600; ++i) {
+        subject += "<" + std::to_string(i) + ">";
+    }
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.Create("<(\\d+)>", subject));
+    int pauses = 0;
+    EXPECT_FALSE(matcher.KeepOnlyGroupTexts([&pauses] { return ++pauses < 2; }));
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(matcher.MatchCount(), 600);
+    EXPECT_EQ(matcher.SubmatchText(1, 1), "0");
+    EXPECT_EQ(matcher.SubmatchText(511, 1), "510");
+    EXPECT_EQ(matcher.SubmatchText(512, 1), "");
+    EXPECT_EQ(matcher.SubmatchText(600, 1), "");
+
+    ASSERT_TRUE(matcher.Create("<(\\d+)>", subject));
+    EXPECT_TRUE(matcher.KeepOnlyGroupTexts([] { return true; }));
+    EXPECT_EQ(matcher.SubmatchText(600, 1), "599");
+}
+
 TEST(RegexMatcher, SubmatchCountIsZeroWithoutMatches) {
     RegexMatcher matcher;
     EXPECT_TRUE(matcher.Create("(a)(b)", "xyz"));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tests/text/test_bytes.h"
 #include "text/charset.h"
 
@@ -102,6 +107,53 @@ TEST(UrlDecode, UndoesUrlEncode) {
     EXPECT_EQ(
         UrlDecode(UrlEncode(text, {.keepUnreserved = true, .asUtf8 = true}), {.fromUtf8 = true}),
         text);
+}
+
+// Decoded in pieces with a pause between them, a page comes out as decoded whole, whatever stands
+// where one piece ends and the next begins: a character's bytes, a "%" and its digits, a run of
+// stray continuation bytes, or percent-encoded UTF-8.
+TEST(UrlDecodeInPlace, DecodesInPiecesAsWhole) {
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    std::vector<std::string> pages;
+    for (std::size_t before = 1; before <= 4; ++before) {
+        const std::string stretch(kPiece - before, 'a');
+        pages.push_back(stretch + "\xE6\x98\x9F\xF0\x9F\x98\x80 tail" + stretch + "\xE6\x98");
+        pages.push_back(stretch + "%E6%98%9F%4" + stretch + "%");
+        pages.push_back(stretch + std::string(9, '\x80') + "\xE6\x98\x80\x80" + stretch);
+        pages.push_back(stretch + "\xF0\x9F\x98\x80\x80\x80" + stretch + "%00%41");
+    }
+    std::string mixed;
+    for (std::size_t i = 0; mixed.size() < 3 * kPiece; ++i) {
+        // Any byte but zero, which ends the page.
+        mixed += static_cast<char>((i * 2654435761u >> 13) % 255 + 1);
+        mixed += i % 7 == 0 ? "%e6%98%9f" : "";
+    }
+    pages.push_back(mixed);
+    for (const std::string& page : pages) {
+        for (const bool fromUtf8 : {false, true}) {
+            int pauses = 0;
+            const std::optional<std::string> inPieces = UrlDecodeInPlace(
+                std::string(page), {.fromUtf8 = fromUtf8}, [&pauses] { return ++pauses > 0; });
+            ASSERT_TRUE(inPieces.has_value());
+            EXPECT_GT(pauses, 0);
+            EXPECT_EQ(*inPieces, UrlDecode(page, {.fromUtf8 = fromUtf8}))
+                << "a page of " << page.size() << " bytes";
+        }
+    }
+}
+
+TEST(UrlDecodeInPlace, EndsAtAPauseThatSaysStop) {
+    const std::string page(std::size_t{3} << 18, 'a');
+    for (const bool fromUtf8 : {false, true}) {
+        for (const int stopAt : {1, 2, 3, 4}) {
+            int pauses = 0;
+            const std::optional<std::string> decoded =
+                UrlDecodeInPlace(std::string(page), {.fromUtf8 = fromUtf8},
+                                 [&pauses, stopAt] { return ++pauses < stopAt; });
+            EXPECT_EQ(decoded.has_value(), stopAt > (fromUtf8 ? 4 : 2));
+            EXPECT_EQ(pauses, std::min(stopAt, fromUtf8 ? 4 : 2));
+        }
+    }
 }
 
 TEST(LinkEncode, KeepsPrintableAsciiUpToLowerZ) {

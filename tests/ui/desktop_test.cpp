@@ -108,15 +108,16 @@ TEST(PointerNote, StaysThroughTheReleaseThatChoseTheCommand) {
     WaitUntil([&] { return !IsWindowAlive(window); });
 }
 
-TEST(BusyCursor, ShowsTheWaitCursorForItsLifetime) {
+// The pointer with a busy sign, not the wait cursor: the windows take input while it shows.
+TEST(BusyCursor, ShowsTheBusyCursorForItsLifetime) {
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
     {
         const BusyCursor busy;
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         {
             const BusyCursor nested;
-            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         }
         EXPECT_NE(QApplication::overrideCursor(), nullptr);
     }

@@ -1,6 +1,7 @@
 // The toolkit's live wait: it sleeps in the event loop until a socket is ready or the time is up,
-// the windows paint and move meanwhile, the user's input is held and delivered afterwards in
-// order, and Esc and a close request abandon it.
+// the windows paint and move meanwhile, the user's input to the controls it holds is held and
+// delivered afterwards in order while the rest goes on at once, and Esc, a close request and its
+// owner abandon it, dropping what was held.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "tests/ui/test_support.h"
+#include "ui/detail/registry.h"
 #include "ui/live_wait.h"
 #include "ui/qt_bridge.h"
 #include "ui/toolkit.h"
@@ -89,6 +92,7 @@ class LiveWaitTest : public testing::Test {
         recorder_ = new Recorder(WindowWidget(window_));
         recorder_->setGeometry(20, 60, 200, 120);
         recorder_->show();
+        held_ = ControlHandle{detail::RegisterControl(recorder_)};
         WindowWidget(window_)->activateWindow();
         recorder_->setFocus();
         ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusObject() == recorder_; }, 2s));
@@ -104,9 +108,10 @@ class LiveWaitTest : public testing::Test {
     // A point of the recorder, in window coordinates.
     QPoint OnRecorder() const { return recorder_->geometry().center(); }
 
-    // Sends the input from a timer during a wait of `ms`; what reached the recorder meanwhile.
+    // Sends the input from a timer during a wait of `ms` that holds the recorder's input; what
+    // reached the recorder meanwhile.
     std::vector<std::string> SendDuringAWait(const std::function<void()>& send, int ms = 200) {
-        LiveWait wait;
+        LiveWait wait({held_});
         Later(20, send);
         wait.Sleep(std::chrono::milliseconds(ms));
         return recorder_->log;
@@ -114,6 +119,7 @@ class LiveWaitTest : public testing::Test {
 
     WindowHandle window_;
     Recorder* recorder_ = nullptr;
+    ControlHandle held_;
 };
 
 struct InputKind {
@@ -176,6 +182,94 @@ TEST_P(HeldInput, WaitsForTheEndOfTheWaitAndThenArrivesAsItWouldHave) {
 INSTANTIATE_TEST_SUITE_P(Kinds, HeldInput, testing::ValuesIn(InputKinds()),
                          [](const auto& test) { return std::string(test.param.name); });
 
+class LiveInput : public LiveWaitTest, public testing::WithParamInterface<InputKind> {};
+
+// Input to a control that the wait does not hold arrives during the wait, as it would without.
+TEST_P(LiveInput, ToAControlTheWaitDoesNotHoldArrivesAtOnce) {
+    const InputKind& kind = GetParam();
+    kind.send(Window(), OnRecorder());
+    ProcessEventsFor(50);
+    const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
+    ASSERT_FALSE(unheld.empty());
+
+    LiveWait wait;
+    Later(20, [&] { kind.send(Window(), OnRecorder()); });
+    wait.Sleep(200ms);
+    EXPECT_EQ(recorder_->log, unheld) << "held by a wait that holds nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LiveInput, testing::ValuesIn(InputKinds()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Qt lets a mouse event's points share the device's, which the next mouse event made rewrites:
+// a release held for a button, with the pointer leaving the window after it, used to go on
+// where the pointer had left, outside the button, and the click was lost.
+TEST_F(LiveWaitTest, HeldClickGoesOnWhereItWasMadeWhateverThePointerDidAfterIt) {
+    auto* button = new QPushButton(QStringLiteral("go"), WindowWidget(window_));
+    button->setGeometry(240, 60, 80, 30);
+    button->show();
+    const ControlHandle held{detail::RegisterControl(button)};
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    const QPoint onButton = button->geometry().center();
+    {
+        LiveWait wait({held});
+        Later(20, [&] {
+            QTest::mouseClick(Window(), Qt::LeftButton, {}, onButton);
+            // Live: a move over the recorder, then the pointer leaves the window.
+            QTest::mouseMove(Window(), OnRecorder());
+            QWindowSystemInterface::handleLeaveEvent<QWindowSystemInterface::SynchronousDelivery>(
+                Window());
+        });
+        wait.Sleep(150ms);
+        EXPECT_EQ(clicks, 0) << "clicked during the wait";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }, 2s)) << "the held click was lost";
+}
+
+// Esc stops the wait: it is abandoned at once, its owner hears of it, and the input held for its
+// controls is dropped; input that comes after Esc is held as before and then delivered.
+TEST_F(LiveWaitTest, EscStopsTheWaitAndDropsTheInputHeldBeforeIt) {
+    bool stopped = false;
+    {
+        LiveWait wait({held_});
+        wait.OnStop([&stopped] { stopped = true; });
+        Later(20, [this] {
+            QTest::keyClick(Window(), Qt::Key_A);
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                Window(), QEvent::KeyPress, Qt::Key_Escape, {});
+            QTest::keyClick(Window(), Qt::Key_B);
+        });
+        wait.Sleep(10s);
+        EXPECT_TRUE(wait.Abandoned());
+        EXPECT_TRUE(stopped);
+    }
+    WaitUntil([&] { return !recorder_->log.empty(); }, 2s);
+    ProcessEventsFor(50);
+    EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key b"}));
+}
+
+// The owner gives the wait up: Sleep returns, the held input is dropped, and Esc's stop does not
+// run.
+TEST_F(LiveWaitTest, OwnerGivingTheWaitUpDropsTheInputHeld) {
+    bool stopped = false;
+    {
+        LiveWait wait({held_});
+        wait.OnStop([&stopped] { stopped = true; });
+        Later(20, [&] {
+            QTest::keyClick(Window(), Qt::Key_A);
+            wait.Abandon();
+        });
+        const auto started = Clock::now();
+        wait.Sleep(10s);
+        EXPECT_LT(Clock::now() - started, 5s);
+        EXPECT_TRUE(wait.Abandoned());
+    }
+    QTest::keyClick(Window(), Qt::Key_C);
+    EXPECT_EQ(recorder_->log, (std::vector<std::string>{"key c"}));
+    EXPECT_FALSE(stopped);
+}
+
 TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
     SendDuringAWait([&] {
         QTest::keyClick(Window(), Qt::Key_A);
@@ -192,7 +286,7 @@ TEST_F(LiveWaitTest, InputOfEveryKindKeepsItsOrder) {
 
 TEST_F(LiveWaitTest, InputAfterTheWaitComesAfterTheInputHeld) {
     {
-        LiveWait wait;
+        LiveWait wait({held_});
         Later(20, [&] { QTest::keyClick(Window(), Qt::Key_A); });
         wait.Sleep(100ms);
     }
@@ -304,7 +398,9 @@ TEST_F(LiveWaitTest, EscAbandonsTheWaitAtOnceAndIsNotDelivered) {
     EXPECT_TRUE(recorder_->log.empty());
 }
 
-TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenAfterTheInputBeforeIt) {
+// What was held before the close request is dropped with the wait it abandons; what comes after
+// it is taken after it.
+TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenBeforeTheInputAfterIt) {
     std::vector<std::string>& log = recorder_->log;
     SetWindowMessageHandler(
         window_, [&log](WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t) {
@@ -315,7 +411,7 @@ TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenAfterTheInputBeforeIt)
             return kMessageGoOn;
         });
     {
-        LiveWait wait;
+        LiveWait wait({held_});
         Later(20, [this] {
             QTest::keyClick(Window(), Qt::Key_A);
             RequestWindowClose(window_);
@@ -327,8 +423,8 @@ TEST_F(LiveWaitTest, CloseRequestAbandonsTheWaitAndIsTakenAfterTheInputBeforeIt)
         EXPECT_TRUE(wait.Abandoned());
         EXPECT_TRUE(log.empty()) << "taken inside the wait: " << log.front();
     }
-    WaitUntil([&] { return log.size() >= 3; }, 2s);
-    EXPECT_EQ(log, (std::vector<std::string>{"key a", "close request", "key b"}));
+    WaitUntil([&] { return log.size() >= 2; }, 2s);
+    EXPECT_EQ(log, (std::vector<std::string>{"close request", "key b"}));
 }
 
 TEST_F(LiveWaitTest, WindowCanBeDraggedByItsSkinDuringTheWait) {

@@ -1,21 +1,26 @@
 #pragma once
 
-// The user's input held while the program waits with live windows (ui/live_wait.h).
+// The user's input while the program waits with live windows (ui/live_wait.h).
 //
-// While a wait runs, every spontaneous input event that reaches one of the program's windows
-// (keys, mouse buttons and moves, the wheel, double clicks, context-menu requests, touch and
-// tablet) is taken at its QWindow and kept, in order, and so is an input method's text, which
-// goes to the focus object straight. When the last wait has ended the events go back to the
-// QWindow they were sent to (the text to the focus object of then), one per turn of the event
-// loop, so that Qt routes them as it would have (focus, popups, modal boxes, implicit grabs);
-// input that arrives while any are still waiting is kept behind them.
+// While a wait runs, the input goes where it is sent, except the input to the controls that the
+// wait holds (and to what lies in them): every spontaneous input event for them that reaches one
+// of the program's windows (keys while one of them has the focus; presses, double clicks and the
+// moves and releases that follow a press on one of them; the wheel and touches over them;
+// context-menu requests; an input method's text, which goes to the focus object straight) is
+// taken at its QWindow and kept, in order. When the last wait has ended the events go on, one per
+// turn of the event loop: pointer events to the QWindow they were sent to, so that Qt routes them
+// as it would have (popups, modal boxes, implicit grabs); keys to the widget that had the focus
+// when they came. Input for those controls that arrives while any are still waiting is kept
+// behind them. A wait that is abandoned drops what is held for its controls: that input was meant
+// for what the wait would have brought.
 //
-// Live during a wait: a press on a host window's skin background or caption buttons and the
-// moves and release that follow it (dragging and minimising a window); Esc in any window, which
-// abandons the running waits; and close requests, which abandon them too and are then taken in
-// their place in the input, after the wait.
+// Esc in any window abandons the running waits and stops them (their owners drop what they keep
+// for after them), unless a popup is open, which it closes as always; close requests abandon them
+// too and are then taken after them, in their place among the input held.
 
 #include "ui/toolkit.h"
+
+class QWidget;
 
 namespace varnel::ui::detail {
 
@@ -24,6 +29,11 @@ class HeldWait {
   public:
     // Stop waiting as soon as possible; the wait is over for its owner.
     virtual void Abandon() = 0;
+    // Esc: abandoned, and its owner drops what it keeps for after the wait.
+    virtual void Stop() = 0;
+    // The control of the wait's own that the widget is or lies in, whose input waits for the
+    // end of the wait; nullptr for none.
+    virtual QWidget* HeldControlOf(const QWidget& widget) const = 0;
 
   protected:
     ~HeldWait() = default;
@@ -35,6 +45,8 @@ void RemoveInputHold();
 
 void BeginHolding(HeldWait& wait);
 void EndHolding(HeldWait& wait);
+// The owner gives the wait up: abandoned, and the input held for it dropped.
+void AbandonHeldWait(HeldWait& wait);
 
 // A close request of `window`: while a wait runs, the waits are abandoned and the request is held
 // in its place in the input; true then. False when no wait runs: the request goes on now.

@@ -37,7 +37,7 @@ class ListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void appendColumn(const QString& caption);
-    void setSortKey(int column, ListSortKey key);
+    void setSortKey(int column, ListSortKey key, KeylessCells keyless);
     // Moves the rows into the column's order (see SetListColumnSortKey); the views' selections
     // and current rows move with them. A column out of range leaves the rows.
     void sortRows(int column, Qt::SortOrder order);
@@ -68,6 +68,7 @@ class ListModel : public QAbstractTableModel {
 
     std::vector<QString> captions_;
     std::vector<ListSortKey> sortKeys_;  // per column; empty: by the text
+    std::vector<KeylessCells> keyless_;  // per column
     std::vector<Row> rows_;
     std::vector<std::size_t> arrivals_;  // per row, counted from the last clear
     std::size_t nextArrival_ = 0;
@@ -82,7 +83,7 @@ class ListViewWidget : public QTreeView {
 
     // A width of 0 (or less) hides the column.
     void addColumn(const QString& caption, int width);
-    void setSortKey(int column, ListSortKey key);
+    void setSortKey(int column, ListSortKey key, KeylessCells keyless);
     // Appends a row, or inserts it before `position` when that names a row; its number.
     int addRow(const std::string& firstCell, std::optional<int> position);
     void setCellText(int row, int column, const std::string& text);
@@ -113,6 +114,8 @@ class ListViewWidget : public QTreeView {
     void rightClicked();
     void menuKeyPressed();
     void copyKeyPressed();
+    // A double click of the left button on a row, or Enter on the current row.
+    void openRequested();
 
   protected:
     // The list's own paint (its frame) starts from the kept backdrop.
@@ -124,6 +127,7 @@ class ListViewWidget : public QTreeView {
                  const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // The viewport's resize: when the vertical scroll bar comes or goes.
     void resizeEvent(QResizeEvent* event) override;
@@ -142,6 +146,7 @@ class ListViewWidget : public QTreeView {
     // Columns that fit the list inside its frame need no horizontal scroll bar: beside the
     // vertical one, the first column gives up the pixels the columns lack.
     void fitColumns();
+    void layOutBeforePaint();
     void makeCurrentRow(int row);
     // What a right press on the row does to the selection; row 0 clears it.
     void selectAsRightPress(int row);
@@ -150,6 +155,7 @@ class ListViewWidget : public QTreeView {
     ListModel* model_;  // owned by this view as its Qt child
     std::optional<int> rightPressedRow_;
     int firstColumnGivenUp_ = 0;
+    bool layoutPosted_ = false;
     QString emptyText_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;

@@ -78,6 +78,22 @@ TEST(CellOrder, SizesReadWithTheirUnitInEitherCase) {
                             });
 }
 
+TEST(CellOrder, SpeedsRankTheSitesWordsFastestFirst) {
+    ExpectOrders(SpeedOrder, {
+                                 {"极快", 1},
+                                 {"较快", 2},
+                                 {"快", 3},
+                                 {"一般", 4},
+                                 {"慢", 5},
+                                 {" 快 ", 3},
+                                 {"较慢", std::nullopt},
+                                 {"快速", std::nullopt},
+                                 {"极快!", std::nullopt},
+                                 {"fast", std::nullopt},
+                                 {"", std::nullopt},
+                             });
+}
+
 TEST(CellOrder, DatesReadAsYearMonthDayWithOrWithoutATime) {
     const double day2026_12_17 = 20804 * kDay;  // days from 1970-01-01
     ExpectOrders(DateOrder, {
