@@ -133,18 +133,11 @@ TEST_P(SearchClickedDuringALoad, ReplacesTheRunningSearch) {
             session_->MoveTo(main_.x + main_.width + 40, main_.y + main_.height + 40);
             break;
         case AfterTheClick::WindowDragged: {
-            // The pointer creeps right with the button down until the window follows it,
-            // whenever the program took the press (a compositor moves it only once the program
-            // has asked), then goes on and lets go.
-            MoveTo(kSkinX, kSkinY);
-            session_->Press(kLeftButton);
-            int creep = 0;
-            EXPECT_TRUE(WaitFor([&] {
-                MoveTo(kSkinX + ++creep, kSkinY);
-                const auto frame = session_->FindWindow(program_->pid(), kMainTitle);
-                return frame && frame->x != main_.x;
-            })) << "the window stood still";
-            MoveTo(kSkinX + creep + 30, kSkinY + 20);
+            // The window grabbed by its skin follows the pointer, which goes on and lets go.
+            const Grab grab = GrabAndCreep(*session_, program_->pid(), kMainTitle, main_,
+                                           ScreenX(kSkinX), ScreenY(kSkinY));
+            EXPECT_TRUE(grab.followed) << "the window stood still";
+            session_->MoveTo(grab.x + 30, grab.y + 20);
             session_->Release(kLeftButton);
             break;
         }

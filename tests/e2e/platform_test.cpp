@@ -215,23 +215,14 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
 TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
     Start();
     const int pressX = main_.x + kSkinX;
-    const int pressY = main_.y + kSkinY;
-    session_->MoveTo(pressX, pressY);
-    session_->Press(kLeftButton);
-    // The pointer creeps right until the window follows it: then the drag has begun, whenever
-    // the program took the press.
-    int creep = 0;
+    const Grab grab =
+        GrabAndCreep(*session_, program_->pid(), kMainTitle, main_, pressX, main_.y + kSkinY);
+    ASSERT_TRUE(grab.followed) << "the window stood still while the pointer moved "
+                               << grab.x - pressX << " px with the button down; " << ProgramState();
+    const Geometry grabbed = grab.frame;
+    session_->MoveTo(grab.x + 30, grab.y + 20);
+    session_->MoveTo(grab.x + 60, grab.y + 40);
     std::optional<Geometry> frame;
-    const bool follows = WaitFor([&] {
-        session_->MoveTo(pressX + ++creep, pressY);
-        frame = session_->FindWindow(program_->pid(), kMainTitle);
-        return frame && frame->x != main_.x;
-    });
-    ASSERT_TRUE(follows) << "the window stood still while the pointer moved " << creep
-                         << " px with the button down; " << ProgramState();
-    const Geometry grabbed = *frame;
-    session_->MoveTo(pressX + creep + 30, pressY + 20);
-    session_->MoveTo(pressX + creep + 60, pressY + 40);
     EXPECT_TRUE(WaitFor([&] {
         frame = session_->FindWindow(program_->pid(), kMainTitle);
         return frame && frame->x == grabbed.x + 60 && frame->y == grabbed.y + 40;

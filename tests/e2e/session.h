@@ -67,6 +67,33 @@ class DesktopSession {
     virtual Geometry Screen() const = 0;
 };
 
+// A window grabbed by the pointer: whether it followed, its frame once it first did, and where
+// the pointer stood then.
+struct Grab {
+    bool followed = false;
+    Geometry frame;
+    int x = 0;
+    int y = 0;
+};
+
+// The left button pressed at the point of the settled window that stands at `frame`, then the
+// pointer creeping right a pixel at a time until the window follows it: the drag has begun,
+// whenever the program took the press (a compositor moves a window only once its program has
+// asked). The button stays down.
+inline Grab GrabAndCreep(DesktopSession& session, pid_t pid, const std::string& title,
+                         const Geometry& frame, int x, int y) {
+    session.MoveTo(x, y);
+    session.Press(kLeftButton);
+    Grab grab{false, frame, x, y};
+    grab.followed = WaitFor([&] {
+        session.MoveTo(++grab.x, y);
+        const auto now = session.FindWindow(pid, title);
+        grab.frame = now.value_or(frame);
+        return now && now->x != frame.x;
+    });
+    return grab;
+}
+
 // Starts a session of that kind and size; fails the test (nullptr) when it cannot.
 std::unique_ptr<DesktopSession> StartX11Session(const SessionSize& size);
 std::unique_ptr<DesktopSession> StartWaylandSession(const SessionSize& size);
