@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -49,6 +50,11 @@ class X11Session final : public DesktopSession {
         server_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string Log() const {
+        std::ifstream log(folder_ / "xvfb.log");
+        return std::string(std::istreambuf_iterator<char>(log), {});
     }
 
     Platform Kind() const override { return Platform::X11; }
@@ -147,7 +153,8 @@ class X11Session final : public DesktopSession {
 std::unique_ptr<DesktopSession> StartX11Session(const SessionSize& size) {
     auto session = std::make_unique<X11Session>(size);
     if (!session->Start()) {
-        ADD_FAILURE() << "Xvfb did not start (tools/setup.sh installs it)";
+        ADD_FAILURE() << "Xvfb did not start (tools/setup.sh installs it); its log:\n"
+                      << session->Log();
         return nullptr;
     }
     return session;
