@@ -118,7 +118,7 @@ class InputDuringALoad : public LoadingProgram, public ::testing::WithParamInter
 // new keyword typed, a click on "搜索", then the pointer goes on its way. The running load gives
 // way at once: the site is asked for the new keyword and the old request is hung up.
 TEST_P(SearchClickedDuringALoad, ReplacesTheRunningSearch) {
-    Start(std::get<0>(GetParam()), SilverNeverComes);
+    ASSERT_NO_FATAL_FAILURE(Start(std::get<0>(GetParam()), SilverNeverComes));
 
     SearchFor("Silver");
     const std::string searching = ListPicture();
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The box shows what is typed while the page still loads: the text's blue grows from a short
 // keyword to a row of wide letters.
 TEST_P(InputDuringALoad, TypingShowsInTheKeywordBoxAtOnce) {
-    Start(GetParam(), SilverNeverComes);
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), SilverNeverComes));
     SearchFor("Silver");
     // The box's text colour, #0088ff, or near it where the glyphs are smoothed.
     const auto textPixels = [&] {
@@ -198,7 +198,7 @@ TEST_P(InputDuringALoad, TypingShowsInTheKeywordBoxAtOnce) {
 // Enter five times while the page loads, then Esc: nothing is left to load. The next search,
 // given after Esc, is the next the site is asked for.
 TEST_P(InputDuringALoad, EscDropsEveryCommandThatWouldStartAnotherLoad) {
-    Start(GetParam(), SilverNeverComes);
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), SilverNeverComes));
     SearchFor("Slow");
     session_->Keys("Return Return Return Return Return Escape");
     Click(kKeywordX, kKeywordY);
@@ -221,12 +221,13 @@ TEST_P(InputDuringALoad, EscDropsEveryCommandThatWouldStartAnotherLoad) {
 // Three clicks on "下一页" while page 1 loads: page 4 is loaded, once, and the page number is 4
 // (the next click asks for page 5).
 TEST_P(InputDuringALoad, PageButtonsLoadOnlyTheLastPageAskedFor) {
-    Start(GetParam(), [](const SiteSearch& search) -> std::optional<std::string> {
-        if (search.page < 4) {
-            return std::nullopt;
-        }
-        return ResultPage(HitsOf(search, 3));
-    });
+    ASSERT_NO_FATAL_FAILURE(
+        Start(GetParam(), [](const SiteSearch& search) -> std::optional<std::string> {
+            if (search.page < 4) {
+                return std::nullopt;
+            }
+            return ResultPage(HitsOf(search, 3));
+        }));
     SearchFor("Gold");
     const std::string searching = ListPicture();
     for (int click = 0; click < 3; ++click) {

@@ -213,7 +213,7 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
 };
 
 TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const int pressX = main_.x + kSkinX;
     const Grab grab =
         GrabAndCreep(*session_, program_->pid(), kMainTitle, main_, pressX, main_.y + kSkinY);
@@ -242,7 +242,7 @@ TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
 // windows itself (X11 without a window manager) the question is never hidden; a compositor
 // stacks them as it will (sway 1.7 focuses a window that asks for it without raising it).
 TEST_P(OnEachPlatform, TheCloseQuestionKeepsTheFocusOverItsOwnerAfterAClickOnTheOwner) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ClickCloseButton(main_);
     const auto box = WaitForBox();
     ASSERT_TRUE(box.has_value()) << ProgramState();
@@ -277,7 +277,7 @@ TEST_P(OnEachPlatform, TheCloseQuestionKeepsTheFocusOverItsOwnerAfterAClickOnThe
 // The row menu opens at the pointer over the main window, its copy item puts the row's link on
 // the clipboard, and the note beside the pointer says so.
 TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_FALSE(rows.empty());
     const int x = main_.x + kFirstRowX;
@@ -307,7 +307,7 @@ TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
 // The player opens on the row, inside the screen: where the program places it on X11, where the
 // compositor does on Wayland; its close question closes it, and the program goes on.
 TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_FALSE(rows.empty());
     ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX, main_.y + kFirstRowY));
@@ -358,7 +358,7 @@ TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
 // At twice the scale a 1280 × 800 screen is 640 × 400 of the windows' pixels, too low for the
 // player's 466: the player is made as high as the screen and stands inside it.
 TEST_P(OnEachPlatform, ThePlayerStaysOnTheScreenAtTwiceTheScale) {
-    Start(SessionSize{1280, 800, 2});
+    ASSERT_NO_FATAL_FAILURE(Start(SessionSize{1280, 800, 2}));
     ASSERT_FALSE(SearchFor("Silver").empty());
     ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX * 2, main_.y + kFirstRowY * 2));
     session_->Keys("Down Return");
