@@ -1,5 +1,8 @@
 #include "ui/toolkit.h"
 
+#include <dlfcn.h>
+#include <qpa/qplatformnativeinterface.h>
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -30,6 +33,29 @@ struct ToolkitState {
 std::unique_ptr<ToolkitState>& State() {
     static std::unique_ptr<ToolkitState> state;
     return state;
+}
+
+// Qt's Wayland connection stops its two reading threads as it is torn down, and one of them
+// never ends (nor does the program) when the compositor's answers to the windows' destruction
+// come in just then: the connection takes them in first, in a roundtrip, while those threads
+// still run. libwayland-client is asked only where the Wayland platform has loaded it.
+void AwaitCompositorAnswers() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    void* display =
+        native != nullptr ? native->nativeResourceForIntegration("wl_display") : nullptr;
+    const std::unique_ptr<void, int (*)(void*)> library(
+        dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD), dlclose);
+    if (display == nullptr || library == nullptr) {
+        return;
+    }
+    using Roundtrip = int (*)(void*);
+    if (const auto roundtrip =
+            reinterpret_cast<Roundtrip>(dlsym(library.get(), "wl_display_roundtrip"))) {
+        roundtrip(display);
+    }
 }
 
 }  // namespace
@@ -74,6 +100,7 @@ void ShutdownToolkit() {
     }
     detail::RemoveInputHold();
     state->root.reset();
+    AwaitCompositorAnswers();
     detail::ClearRegistry();
     detail::ResetMessageLoops();
     state->translations.clear();

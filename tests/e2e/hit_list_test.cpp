@@ -120,7 +120,7 @@ class OpeningHits : public HitList,
 
 TEST_P(OpeningHits, HandsTheSelectedHitsToTheDownloadTool) {
     const DesktopMagnetHandler handler(MagnetHandler::Recording);
-    Start(std::get<0>(GetParam()), MakeHits(3));
+    ASSERT_NO_FATAL_FAILURE(Start(std::get<0>(GetParam()), MakeHits(3)));
     const OpeningCase& opening = std::get<1>(GetParam());
     Open(opening.opening);
     const auto received = handler.AwaitStart(1);
@@ -155,7 +155,7 @@ class HitListOnEachPlatform : public HitList, public ::testing::WithParamInterfa
 // pointer: its yellow, #fffbe6.
 TEST_P(HitListOnEachPlatform, DoubleClickWithoutAHandlerSaysSoBesideThePointer) {
     const DesktopMagnetHandler none(MagnetHandler::None);
-    Start(GetParam(), MakeHits(3));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), MakeHits(3)));
     DoubleClick(kFirstRowX, RowY(2));
     EXPECT_TRUE(WaitFor([&] {
         return CountColour(session_->Capture(InMain({kFirstRowX + 16, RowY(2) + 20, 30, 8})), 0xff,
@@ -174,7 +174,7 @@ TEST_P(HitListOnEachPlatform, SpeedSortsByTheSitesWordsFastestFirst) {
     for (std::size_t i = 0; i < hits.size(); ++i) {
         hits[i].speed = speeds[i];
     }
-    Start(GetParam(), hits);
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), hits));
     Click(kSpeedCaptionX, kCaptionY);
     // 极快, 较快, 快, 一般, 慢; then 较慢 (jiao), 快速 (kuai), 未知 (wei).
     std::vector<std::string> expected;
@@ -222,7 +222,7 @@ TEST_F(NameTooltip, ShowsTheSitesTextAsItIsWrappedOnTheScreen) {
     for (int i = 0; i < 200; ++i) {
         hits[2].name += "ABCDEFGHIJ";
     }
-    Start(Platform::X11, hits);
+    ASSERT_NO_FATAL_FAILURE(Start(Platform::X11, hits));
     const auto marked = TooltipOf(1);
     const auto letters = TooltipOf(2);
     const auto wide = TooltipOf(3);

@@ -118,7 +118,7 @@ class InputDuringALoad : public LoadingProgram, public ::testing::WithParamInter
 // new keyword typed, a click on "搜索", then the pointer goes on its way. The running load gives
 // way at once: the site is asked for the new keyword and the old request is hung up.
 TEST_P(SearchClickedDuringALoad, ReplacesTheRunningSearch) {
-    Start(std::get<0>(GetParam()), SilverNeverComes);
+    ASSERT_NO_FATAL_FAILURE(Start(std::get<0>(GetParam()), SilverNeverComes));
 
     SearchFor("Silver");
     const std::string searching = ListPicture();
@@ -133,18 +133,11 @@ TEST_P(SearchClickedDuringALoad, ReplacesTheRunningSearch) {
             session_->MoveTo(main_.x + main_.width + 40, main_.y + main_.height + 40);
             break;
         case AfterTheClick::WindowDragged: {
-            // The pointer creeps right with the button down until the window follows it,
-            // whenever the program took the press (a compositor moves it only once the program
-            // has asked), then goes on and lets go.
-            MoveTo(kSkinX, kSkinY);
-            session_->Press(kLeftButton);
-            int creep = 0;
-            EXPECT_TRUE(WaitFor([&] {
-                MoveTo(kSkinX + ++creep, kSkinY);
-                const auto frame = session_->FindWindow(program_->pid(), kMainTitle);
-                return frame && frame->x != main_.x;
-            })) << "the window stood still";
-            MoveTo(kSkinX + creep + 30, kSkinY + 20);
+            // The window grabbed by its skin follows the pointer, which goes on and lets go.
+            const Grab grab = GrabAndCreep(*session_, program_->pid(), kMainTitle, main_,
+                                           ScreenX(kSkinX), ScreenY(kSkinY));
+            EXPECT_TRUE(grab.followed) << "the window stood still";
+            session_->MoveTo(grab.x + 30, grab.y + 20);
             session_->Release(kLeftButton);
             break;
         }
@@ -174,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The box shows what is typed while the page still loads: the text's blue grows from a short
 // keyword to a row of wide letters.
 TEST_P(InputDuringALoad, TypingShowsInTheKeywordBoxAtOnce) {
-    Start(GetParam(), SilverNeverComes);
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), SilverNeverComes));
     SearchFor("Silver");
     // The box's text colour, #0088ff, or near it where the glyphs are smoothed.
     const auto textPixels = [&] {
@@ -205,7 +198,7 @@ TEST_P(InputDuringALoad, TypingShowsInTheKeywordBoxAtOnce) {
 // Enter five times while the page loads, then Esc: nothing is left to load. The next search,
 // given after Esc, is the next the site is asked for.
 TEST_P(InputDuringALoad, EscDropsEveryCommandThatWouldStartAnotherLoad) {
-    Start(GetParam(), SilverNeverComes);
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), SilverNeverComes));
     SearchFor("Slow");
     session_->Keys("Return Return Return Return Return Escape");
     Click(kKeywordX, kKeywordY);
@@ -228,12 +221,13 @@ TEST_P(InputDuringALoad, EscDropsEveryCommandThatWouldStartAnotherLoad) {
 // Three clicks on "下一页" while page 1 loads: page 4 is loaded, once, and the page number is 4
 // (the next click asks for page 5).
 TEST_P(InputDuringALoad, PageButtonsLoadOnlyTheLastPageAskedFor) {
-    Start(GetParam(), [](const SiteSearch& search) -> std::optional<std::string> {
-        if (search.page < 4) {
-            return std::nullopt;
-        }
-        return ResultPage(HitsOf(search, 3));
-    });
+    ASSERT_NO_FATAL_FAILURE(
+        Start(GetParam(), [](const SiteSearch& search) -> std::optional<std::string> {
+            if (search.page < 4) {
+                return std::nullopt;
+            }
+            return ResultPage(HitsOf(search, 3));
+        }));
     SearchFor("Gold");
     const std::string searching = ListPicture();
     for (int click = 0; click < 3; ++click) {

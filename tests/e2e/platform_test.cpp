@@ -129,14 +129,13 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
         main_ = *main;
     }
 
-    // The window once it is there and its opening effect has ended.
+    // The window once it is there and settled.
     std::optional<Geometry> WaitForWindow(const std::string& title) {
         std::optional<Geometry> found;
         WaitFor(
             [&] {
                 found = session_->FindWindow(program_->pid(), title);
-                return (found && session_->EffectOver(program_->pid(), title)) ||
-                       !program_->Running();
+                return (found && session_->Settled(program_->pid(), title)) || !program_->Running();
             },
             30s);
         return found ? session_->FindWindow(program_->pid(), title) : found;
@@ -215,25 +214,16 @@ class OnEachPlatform : public ::testing::TestWithParam<Platform> {
 };
 
 TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const int pressX = main_.x + kSkinX;
-    const int pressY = main_.y + kSkinY;
-    session_->MoveTo(pressX, pressY);
-    session_->Press(kLeftButton);
-    // The pointer creeps right until the window follows it: then the drag has begun, whenever
-    // the program took the press.
-    int creep = 0;
+    const Grab grab =
+        GrabAndCreep(*session_, program_->pid(), kMainTitle, main_, pressX, main_.y + kSkinY);
+    ASSERT_TRUE(grab.followed) << "the window stood still while the pointer moved "
+                               << grab.x - pressX << " px with the button down; " << ProgramState();
+    const Geometry grabbed = grab.frame;
+    session_->MoveTo(grab.x + 30, grab.y + 20);
+    session_->MoveTo(grab.x + 60, grab.y + 40);
     std::optional<Geometry> frame;
-    const bool follows = WaitFor([&] {
-        session_->MoveTo(pressX + ++creep, pressY);
-        frame = session_->FindWindow(program_->pid(), kMainTitle);
-        return frame && frame->x != main_.x;
-    });
-    ASSERT_TRUE(follows) << "the window stood still while the pointer moved " << creep
-                         << " px with the button down; " << ProgramState();
-    const Geometry grabbed = *frame;
-    session_->MoveTo(pressX + creep + 30, pressY + 20);
-    session_->MoveTo(pressX + creep + 60, pressY + 40);
     EXPECT_TRUE(WaitFor([&] {
         frame = session_->FindWindow(program_->pid(), kMainTitle);
         return frame && frame->x == grabbed.x + 60 && frame->y == grabbed.y + 40;
@@ -253,7 +243,7 @@ TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
 // windows itself (X11 without a window manager) the question is never hidden; a compositor
 // stacks them as it will (sway 1.7 focuses a window that asks for it without raising it).
 TEST_P(OnEachPlatform, TheCloseQuestionKeepsTheFocusOverItsOwnerAfterAClickOnTheOwner) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ClickCloseButton(main_);
     const auto box = WaitForBox();
     ASSERT_TRUE(box.has_value()) << ProgramState();
@@ -288,7 +278,7 @@ TEST_P(OnEachPlatform, TheCloseQuestionKeepsTheFocusOverItsOwnerAfterAClickOnThe
 // The row menu opens at the pointer over the main window, its copy item puts the row's link on
 // the clipboard, and the note beside the pointer says so.
 TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_FALSE(rows.empty());
     const int x = main_.x + kFirstRowX;
@@ -318,7 +308,7 @@ TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
 // The player opens on the row, inside the screen: where the program places it on X11, where the
 // compositor does on Wayland; its close question closes it, and the program goes on.
 TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_FALSE(rows.empty());
     ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX, main_.y + kFirstRowY));
@@ -369,7 +359,7 @@ TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
 // At twice the scale a 1280 × 800 screen is 640 × 400 of the windows' pixels, too low for the
 // player's 466: the player is made as high as the screen and stands inside it.
 TEST_P(OnEachPlatform, ThePlayerStaysOnTheScreenAtTwiceTheScale) {
-    Start(SessionSize{1280, 800, 2});
+    ASSERT_NO_FATAL_FAILURE(Start(SessionSize{1280, 800, 2}));
     ASSERT_FALSE(SearchFor("Silver").empty());
     ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX * 2, main_.y + kFirstRowY * 2));
     session_->Keys("Down Return");

@@ -42,8 +42,9 @@ class DesktopSession {
     // Where the visible top-level window of the process whose title matches the regular
     // expression stands on the screen; nothing when there is none.
     virtual std::optional<Geometry> FindWindow(pid_t pid, const std::string& title) = 0;
-    // Whether the window's opening effect, if it has one, has ended.
-    virtual bool EffectOver(pid_t pid, const std::string& title) = 0;
+    // Whether the window takes the pointer where FindWindow says it stands: the display server
+    // has put it there, and its opening effect, if it has one, has ended.
+    virtual bool Settled(pid_t pid, const std::string& title) = 0;
     // The title of the window that has the keyboard focus; empty for none.
     virtual std::string FocusedTitle() = 0;
 
@@ -65,6 +66,33 @@ class DesktopSession {
     // The screen's size in the session's own pixels.
     virtual Geometry Screen() const = 0;
 };
+
+// A window grabbed by the pointer: whether it followed, its frame once it first did, and where
+// the pointer stood then.
+struct Grab {
+    bool followed = false;
+    Geometry frame;
+    int x = 0;
+    int y = 0;
+};
+
+// The left button pressed at the point of the settled window that stands at `frame`, then the
+// pointer creeping right a pixel at a time until the window follows it: the drag has begun,
+// whenever the program took the press (a compositor moves a window only once its program has
+// asked). The button stays down.
+inline Grab GrabAndCreep(DesktopSession& session, pid_t pid, const std::string& title,
+                         const Geometry& frame, int x, int y) {
+    session.MoveTo(x, y);
+    session.Press(kLeftButton);
+    Grab grab{false, frame, x, y};
+    grab.followed = WaitFor([&] {
+        session.MoveTo(++grab.x, y);
+        const auto now = session.FindWindow(pid, title);
+        grab.frame = now.value_or(frame);
+        return now && now->x != frame.x;
+    });
+    return grab;
+}
 
 // Starts a session of that kind and size; fails the test (nullptr) when it cannot.
 std::unique_ptr<DesktopSession> StartX11Session(const SessionSize& size);

@@ -90,14 +90,13 @@ class ProgramInSession : public ::testing::Test {
         main_ = *main;
     }
 
-    // The window once it is there and its opening effect has ended.
+    // The window once it is there and settled.
     std::optional<Geometry> WaitForWindow(const std::string& title) {
         std::optional<Geometry> found;
         WaitFor(
             [&] {
                 found = session_->FindWindow(program_->pid(), title);
-                return (found && session_->EffectOver(program_->pid(), title)) ||
-                       !program_->Running();
+                return (found && session_->Settled(program_->pid(), title)) || !program_->Running();
             },
             30s);
         return found ? session_->FindWindow(program_->pid(), title) : found;

@@ -273,11 +273,16 @@ struct TreeWindow {
     Geometry rect;
     bool focused = false;
     bool visible = false;
+    // Whether sway has applied a layout of the window (WaylandSession::Settled): the tree's
+    // current_border_width is of the applied layout, 0 until the first, its rect of the layout
+    // asked for.
+    bool placed = false;
 };
 
 void CollectWindows(const QJsonObject& node, std::vector<TreeWindow>& windows) {
     if (node.contains(QStringLiteral("pid"))) {
         const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
+        const bool placed = node.value(QStringLiteral("current_border_width")).toInt() > 0;
         windows.push_back(TreeWindow{static_cast<pid_t>(node.value(QStringLiteral("pid")).toInt()),
                                      node.value(QStringLiteral("name")).toString().toStdString(),
                                      Geometry{rect.value(QStringLiteral("x")).toInt(),
@@ -285,7 +290,7 @@ void CollectWindows(const QJsonObject& node, std::vector<TreeWindow>& windows) {
                                               rect.value(QStringLiteral("width")).toInt(),
                                               rect.value(QStringLiteral("height")).toInt()},
                                      node.value(QStringLiteral("focused")).toBool(),
-                                     node.value(QStringLiteral("visible")).toBool()});
+                                     node.value(QStringLiteral("visible")).toBool(), placed});
     }
     for (const char* children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue child : node.value(QLatin1String(children)).toArray()) {
@@ -374,17 +379,19 @@ class WaylandSession final : public DesktopSession {
     }
 
     std::optional<Geometry> FindWindow(pid_t pid, const std::string& title) override {
-        const std::regex wanted(title);
-        for (const TreeWindow& window : Windows()) {
-            if (window.pid == pid && window.visible && std::regex_search(window.name, wanted)) {
-                return window.rect;
-            }
-        }
-        return std::nullopt;
+        const auto window = Window(pid, title);
+        return window ? std::optional(window->rect) : std::nullopt;
     }
 
-    // No effect of the program's own moves or fades its windows here.
-    bool EffectOver(pid_t /*pid*/, const std::string& /*title*/) override { return true; }
+    // The tree's rect is where sway lays the window out; a new window stands there, for the
+    // screen and for the pointer, only once sway has applied that layout, after the program has
+    // answered its configure. Until then sway finds the window under the pointer at its rect but
+    // gives the program the pointer's position as if the window stood at 0,0: a press lands
+    // elsewhere in the window. No effect of the program's own moves or fades its windows here.
+    bool Settled(pid_t pid, const std::string& title) override {
+        const auto window = Window(pid, title);
+        return window && window->placed;
+    }
 
     std::string FocusedTitle() override {
         for (const TreeWindow& window : Windows()) {
@@ -445,12 +452,14 @@ class WaylandSession final : public DesktopSession {
   private:
     void WriteConfig() const {
         std::ofstream config(folder_ / "config");
-        // No borders or title bars of the compositor's own around the windows; a window that
-        // asks to be activated (xdg-activation) gets the focus, as GNOME and KDE give it.
+        // No borders or title bars of the compositor's own around the windows (the width of the
+        // borders that are not drawn shows in the tree once a window's layout is applied); a
+        // window that asks to be activated (xdg-activation) gets the focus, as GNOME and KDE
+        // give it.
         config << "output HEADLESS-1 resolution " << size_.width << "x" << size_.height
                << " position 0,0 scale 1\n"
-               << "default_border none\n"
-               << "default_floating_border none\n"
+               << "default_border none 1\n"
+               << "default_floating_border none 1\n"
                << "focus_on_window_activation focus\n"
                << "xwayland disable\n";
     }
@@ -458,6 +467,17 @@ class WaylandSession final : public DesktopSession {
     std::string ClientEnvironment() const {
         return "env -u DISPLAY WAYLAND_DISPLAY=" + Quoted(socket_) +
                " XDG_RUNTIME_DIR=" + Quoted(clientRuntime_.string());
+    }
+
+    // The visible top-level window of the process whose title matches.
+    std::optional<TreeWindow> Window(pid_t pid, const std::string& title) const {
+        const std::regex wanted(title);
+        for (const TreeWindow& window : Windows()) {
+            if (window.pid == pid && window.visible && std::regex_search(window.name, wanted)) {
+                return window;
+            }
+        }
+        return std::nullopt;
     }
 
     std::vector<TreeWindow> Windows() const {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -51,6 +52,11 @@ class X11Session final : public DesktopSession {
         std::filesystem::remove_all(folder_, ignored);
     }
 
+    std::string Log() const {
+        std::ifstream log(folder_ / "xvfb.log");
+        return std::string(std::istreambuf_iterator<char>(log), {});
+    }
+
     Platform Kind() const override { return Platform::X11; }
 
     EnvironmentChanges ProgramEnvironment() const override {
@@ -92,7 +98,9 @@ class X11Session final : public DesktopSession {
         return geometry;
     }
 
-    bool EffectOver(pid_t pid, const std::string& title) override {
+    // Without a window manager a mapped window stands where the program put it; the program's
+    // fade may still run.
+    bool Settled(pid_t pid, const std::string& title) override {
         const std::string window = WindowId(pid, title);
         return !window.empty() && test::EffectOver(window, display_);
     }
@@ -145,7 +153,8 @@ class X11Session final : public DesktopSession {
 std::unique_ptr<DesktopSession> StartX11Session(const SessionSize& size) {
     auto session = std::make_unique<X11Session>(size);
     if (!session->Start()) {
-        ADD_FAILURE() << "Xvfb did not start (tools/setup.sh installs it)";
+        ADD_FAILURE() << "Xvfb did not start (tools/setup.sh installs it); its log:\n"
+                      << session->Log();
         return nullptr;
     }
     return session;
