@@ -19,6 +19,7 @@
 
 #include "program_fixture.h"
 #include "session.h"
+#include "session_site.h"
 
 namespace varnel::test {
 
@@ -153,6 +154,23 @@ class ProgramInSession : public ::testing::Test {
         const auto code = program_->WaitForExit(20s);
         ASSERT_TRUE(code.has_value()) << "the program did not end after 是的; " << ProgramState();
         EXPECT_EQ(*code, 0);
+    }
+
+    // The info-hashes of the rows listed, in the order shown: every row selected and copied,
+    // once the clipboard holds as many as `rows`.
+    std::vector<std::string> ListedHashes(std::size_t rows) {
+        Click(kFirstRowX, kFirstRowY);
+        session_->Keys("ctrl+a ctrl+c");
+        std::vector<std::string> hashes;
+        WaitFor([&] {
+            hashes.clear();
+            std::istringstream lines(session_->ClipboardText());
+            for (std::string line; std::getline(lines, line);) {
+                hashes.push_back(HashOfLink(line));
+            }
+            return hashes.size() == rows;
+        });
+        return hashes;
     }
 
     std::string Output() const {
