@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,22 +62,6 @@ class HitList : public ProgramInSession {
         return HitsOf({"Gold", 1}, static_cast<int>(hits_.size()))
             .at(static_cast<std::size_t>(hit - 1))
             .infoHash;
-    }
-
-    // The info-hashes of the rows listed, in the order shown: every row selected and copied.
-    std::vector<std::string> ListedHashes() {
-        Click(kFirstRowX, kFirstRowY);
-        session_->Keys("ctrl+a ctrl+c");
-        std::vector<std::string> hashes;
-        WaitFor([&] {
-            hashes.clear();
-            std::istringstream lines(session_->ClipboardText());
-            for (std::string line; std::getline(lines, line);) {
-                hashes.push_back(HashOfLink(line));
-            }
-            return hashes.size() == hits_.size();
-        });
-        return hashes;
     }
 
     std::vector<Hit> hits_;
@@ -181,7 +165,7 @@ TEST_P(HitListOnEachPlatform, SpeedSortsByTheSitesWordsFastestFirst) {
     for (const int hit : {2, 7, 5, 1, 4, 6, 8, 3}) {
         expected.push_back(Hash(hit));
     }
-    EXPECT_EQ(ListedHashes(), expected);
+    EXPECT_EQ(ListedHashes(hits_.size()), expected);
     CloseAndConfirm();
 }
 

@@ -77,23 +77,6 @@ class LoadingProgram : public ProgramInSession {
         return WaitFor([&] { return DifferingBytes(before, ListPicture()) > 3000; }, 20s);
     }
 
-    // The info-hashes of the rows listed, in the order shown: every row selected and copied.
-    std::vector<std::string> ListedHashes() {
-        Click(kFirstRowX, kFirstRowY);
-        session_->Keys("ctrl+a");
-        session_->Keys("ctrl+c");
-        std::vector<std::string> hashes;
-        WaitFor([&] {
-            hashes.clear();
-            std::istringstream lines(session_->ClipboardText());
-            for (std::string line; std::getline(lines, line);) {
-                hashes.push_back(HashOfLink(line));
-            }
-            return hashes.size() == 3;
-        });
-        return hashes;
-    }
-
     std::optional<SessionSite> site_;
 };
 
@@ -147,7 +130,7 @@ TEST_P(SearchClickedDuringALoad, ReplacesTheRunningSearch) {
     EXPECT_TRUE(site_->AwaitHangUps(1)) << "the first search goes on";
     main_ = session_->FindWindow(program_->pid(), kMainTitle).value_or(main_);
     ASSERT_TRUE(RowsArrived(searching)) << "no rows for the new search";
-    EXPECT_EQ(ListedHashes(), HashesOf({"Gold", 1}));
+    EXPECT_EQ(ListedHashes(3), HashesOf({"Gold", 1}));
     EXPECT_EQ(site_->Searches().size(), 2u) << Listed(site_->Searches());
     CloseAndConfirm();
     EXPECT_EQ(QtWarningLines(Output()), "");
@@ -238,7 +221,7 @@ TEST_P(InputDuringALoad, PageButtonsLoadOnlyTheLastPageAskedFor) {
         return searches.back() == SiteSearch{"Gold", 4};
     })) << Listed(site_->Searches());
     ASSERT_TRUE(RowsArrived(searching)) << "page 4 did not come";
-    EXPECT_EQ(ListedHashes(), HashesOf({"Gold", 4}));
+    EXPECT_EQ(ListedHashes(3), HashesOf({"Gold", 4}));
     const std::size_t asked = site_->Searches().size();
     EXPECT_EQ(site_->HangUps(), asked - 1) << Listed(site_->Searches());
     Click(kNextX, kButtonY);

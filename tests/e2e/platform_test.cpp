@@ -6,20 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
 #include "search/page/magnet_link.h"
 #include "search/page/result_page.h"
-#include "session.h"
+#include "session_program.h"
 #include "text/charset.h"
 #include "text/regex_matcher.h"
 #include "text/url_codec.h"
@@ -36,11 +29,6 @@ constexpr int kPlayerHeight = 466;
 constexpr int kSkinX = 40;
 constexpr int kSkinY = 14;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // The rows of page 1 of the demo site for the keyword, as the program lists them.
 std::vector<ResultRow> SiteRows(const std::string& keyword) {
     const std::string page = ShellBytes(
@@ -51,166 +39,41 @@ std::vector<ResultRow> SiteRows(const std::string& keyword) {
     return ParseResultPage(matcher, UrlDecode(page, {.fromUtf8 = true}));
 }
 
-// How many pixels of a raw RGB picture have this colour, each channel within 2.
-int CountColour(const std::string& rgb, int red, int green, int blue) {
-    int count = 0;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const auto near = [](char channel, int wanted) {
-            return std::abs(static_cast<unsigned char>(channel) - wanted) <= 2;
-        };
-        count += near(rgb[i], red) && near(rgb[i + 1], green) && near(rgb[i + 2], blue);
-    }
-    return count;
-}
-
-// The warnings (and worse) that Qt wrote to the program's output.
-std::vector<std::string> QtWarnings(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream text(output);
-    for (std::string line; std::getline(text, line);) {
-        for (const char* kind : {"qt warning: ", "qt critical: ", "qt fatal: "}) {
-            if (line.starts_with(kind)) {
-                lines.push_back(line);
-            }
-        }
-    }
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string joined;
-    for (const std::string& line : lines) {
-        joined += line + "\n";
-    }
-    return joined;
-}
-
 Geometry Inside(const Geometry& frame, int x, int y, int width, int height) {
     return Geometry{frame.x + x, frame.y + y, width, height};
 }
 
-class OnEachPlatform : public ::testing::TestWithParam<Platform> {
+class OnEachPlatform : public ProgramInSession, public ::testing::WithParamInterface<Platform> {
   protected:
-    void SetUp() override {
-        if (std::string(VARNEL_SEARCH_SITE_ADDRESS) != kDemoAddress) {
-            GTEST_SKIP() << "the build searches " << VARNEL_SEARCH_SITE_ADDRESS
-                         << ", not the demo site's address";
-        }
-    }
-
-    void TearDown() override {
-        program_.reset();
-        demoSite_.reset();
-        session_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(output_, ignored);
-    }
-
-    // A session of the platform, the demo site on the program's port, the program and its main
+    // The demo site on the program's port, a session of the platform, the program and its main
     // window.
     void Start(const SessionSize& size = {}) {
-        scale_ = size.scale;
-        session_ = StartSession(GetParam(), size);
-        ASSERT_NE(session_, nullptr);
-        if (!PortAnswers(kDemoPort)) {
-            demoSite_.emplace(
-                std::vector<std::string>{"/usr/bin/env", "python3",
-                                         VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py",
-                                         "--port", std::to_string(kDemoPort)},
-                VARNEL_SOURCE_DIR);
-            ASSERT_TRUE(WaitFor([] { return PortAnswers(kDemoPort); })) << "no demo site";
-        }
-        output_ = std::filesystem::temp_directory_path() /
-                  ("varnel-e2e-platform-" + std::to_string(getpid()) + ".log");
-        program_.emplace(std::vector<std::string>{VARNEL_PROGRAM}, VARNEL_SOURCE_DIR,
-                         output_.string(), session_->ProgramEnvironment());
-        const auto main = WaitForWindow(kMainTitle);
-        ASSERT_TRUE(main.has_value()) << "no main window; " << ProgramState();
-        main_ = *main;
+        ASSERT_NO_FATAL_FAILURE(StartDemoSite());
+        StartProgram(GetParam(), size);
     }
 
-    // The window once it is there and settled.
-    std::optional<Geometry> WaitForWindow(const std::string& title) {
-        std::optional<Geometry> found;
-        WaitFor(
-            [&] {
-                found = session_->FindWindow(program_->pid(), title);
-                return (found && session_->Settled(program_->pid(), title)) || !program_->Running();
-            },
-            30s);
-        return found ? session_->FindWindow(program_->pid(), title) : found;
-    }
-
-    bool WaitForWindowGone(const std::string& title) {
-        return WaitFor([&] { return !session_->FindWindow(program_->pid(), title); });
-    }
-
-    void Click(int x, int y, int button = kLeftButton) {
-        session_->MoveTo(x, y);
-        session_->Press(button);
-        session_->Release(button);
-    }
-
-    void ClickCloseButton(const Geometry& frame) {
-        Click(frame.x + frame.width - kCloseFromRight * scale_, frame.y + kCloseFromTop * scale_);
-    }
-
-    // The close question, once it is there and has the keyboard focus.
-    std::optional<Geometry> WaitForBox() {
-        const auto box = WaitForWindow(kBoxTitle);
-        if (box) {
-            EXPECT_TRUE(WaitFor([&] { return session_->FocusedTitle() == kBoxTitle; }))
-                << "the focus is on \"" << session_->FocusedTitle() << "\"";
-        }
-        return box;
-    }
-
-    // A right-click at the point, and the row menu there: its frame, #2a5d8a, runs down its
-    // left edge from the pointer (the pointer's picture covers the top of it).
+    // A right-click at the point of the main window, and the row menu there: its frame,
+    // #2a5d8a, runs down its left edge from the pointer (the pointer's picture covers the top of
+    // it).
     bool OpenRowMenu(int x, int y) {
         Click(x, y, kRightButton);
         return WaitFor([&] {
-            return CountColour(session_->Capture(Geometry{x, y + 24, 1, 40}), 0x2a, 0x5d, 0x8a) ==
-                   40;
+            return CountColour(session_->Capture(Geometry{ScreenX(x), ScreenY(y) + 24, 1, 40}),
+                               0x2a, 0x5d, 0x8a) == 40;
         });
     }
 
     // Types the keyword into the box, starts the search and waits for the rows.
     std::vector<ResultRow> SearchFor(const std::string& keyword) {
-        Click(main_.x + kKeywordX * scale_, main_.y + kKeywordY * scale_);
+        Click(kKeywordX, kKeywordY);
         session_->Type(keyword);
-        const Geometry band = Inside(main_, kFirstRowBand.x * scale_, kFirstRowBand.y * scale_,
-                                     kFirstRowBand.width * scale_, kFirstRowBand.height * scale_);
+        const Geometry band = InMain(kFirstRowBand);
         const std::string before = session_->Capture(band);
         session_->Keys("Return");
         EXPECT_TRUE(WaitFor([&] { return RowsArrived(before, session_->Capture(band)); }))
             << "no rows arrived";
         return SiteRows(keyword);
     }
-
-    void CloseAndConfirm() {
-        ClickCloseButton(main_);
-        ASSERT_TRUE(WaitForBox().has_value()) << ProgramState();
-        session_->Keys("Return");
-        const auto code = program_->WaitForExit(20s);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after 是的; " << ProgramState();
-        EXPECT_EQ(*code, 0);
-    }
-
-    std::string Output() const { return ReadFile(output_); }
-
-    std::string ProgramState() {
-        const auto code = program_->WaitForExit(0ms);
-        return (code ? "ended with " + std::to_string(*code) : std::string("running")) +
-               ", output:\n" + Output();
-    }
-
-    std::unique_ptr<DesktopSession> session_;
-    std::optional<ChildProcess> demoSite_;
-    std::optional<ChildProcess> program_;
-    std::filesystem::path output_;
-    Geometry main_;
-    int scale_ = 1;
 };
 
 TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
@@ -235,7 +98,7 @@ TEST_P(OnEachPlatform, TheWindowFollowsThePointerDraggedByItsSkin) {
     EXPECT_EQ(main_.x, grabbed.x + 60);
     EXPECT_EQ(main_.y, grabbed.y + 40);
     CloseAndConfirm();
-    EXPECT_EQ(Joined(QtWarnings(Output())), "");
+    EXPECT_EQ(QtWarningLines(Output()), "");
 }
 
 // A click on the owner while its question is open gives the focus back to the question: the
@@ -259,7 +122,7 @@ TEST_P(OnEachPlatform, TheCloseQuestionKeepsTheFocusOverItsOwnerAfterAClickOnThe
 
     // The owner's caption, left of the question: the window system may give the owner the focus
     // first.
-    Click(main_.x + kSkinX, main_.y + kSkinY);
+    Click(kSkinX, kSkinY);
     EXPECT_TRUE(WaitFor([&] { return session_->FocusedTitle() == kBoxTitle; }))
         << "the focus is on \"" << session_->FocusedTitle() << "\"";
     if (GetParam() == Platform::X11) {
@@ -272,7 +135,7 @@ TEST_P(OnEachPlatform, TheCloseQuestionKeepsTheFocusOverItsOwnerAfterAClickOnThe
     ASSERT_TRUE(WaitForWindowGone(kBoxTitle)) << "the question took no key";
     EXPECT_TRUE(program_->Running());
     CloseAndConfirm();
-    EXPECT_EQ(Joined(QtWarnings(Output())), "");
+    EXPECT_EQ(QtWarningLines(Output()), "");
 }
 
 // The row menu opens at the pointer over the main window, its copy item puts the row's link on
@@ -281,9 +144,7 @@ TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_FALSE(rows.empty());
-    const int x = main_.x + kFirstRowX;
-    const int y = main_.y + kFirstRowY;
-    ASSERT_TRUE(OpenRowMenu(x, y)) << "no menu at the pointer";
+    ASSERT_TRUE(OpenRowMenu(kFirstRowX, kFirstRowY)) << "no menu at the pointer";
     if (GetParam() == Platform::Wayland) {
         EXPECT_FALSE(session_->FindWindow(program_->pid(), "^$").has_value())
             << "the menu is a top-level window of its own";
@@ -298,11 +159,11 @@ TEST_P(OnEachPlatform, TheRowMenuOpensAtThePointerAndCopiesTheLink) {
         << copied << "\"";
     // The note's yellow, #fffbe6, beside the pointer.
     EXPECT_TRUE(WaitFor([&] {
-        return CountColour(session_->Capture(Geometry{x + 16, y + 20, 30, 8}), 0xff, 0xfb, 0xe6) >
-               100;
+        return CountColour(session_->Capture(InMain({kFirstRowX + 16, kFirstRowY + 20, 30, 8})),
+                           0xff, 0xfb, 0xe6) > 100;
     })) << "no note beside the pointer";
     CloseAndConfirm();
-    EXPECT_EQ(Joined(QtWarnings(Output())), "");
+    EXPECT_EQ(QtWarningLines(Output()), "");
 }
 
 // The player opens on the row, inside the screen: where the program places it on X11, where the
@@ -311,7 +172,7 @@ TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<ResultRow> rows = SearchFor("Silver");
     ASSERT_FALSE(rows.empty());
-    ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX, main_.y + kFirstRowY));
+    ASSERT_TRUE(OpenRowMenu(kFirstRowX, kFirstRowY));
     session_->Keys("Down Return");
     const auto player = WaitForWindow(kPlayerTitle);
     ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
@@ -349,11 +210,11 @@ TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
         },
         20s));
     ASSERT_TRUE(WaitForBox().has_value()) << ProgramState();
-    session_->Keys("Return");
+    AnswerYes();
     EXPECT_TRUE(WaitForWindowGone(kPlayerTitle));
     EXPECT_TRUE(program_->Running());
     CloseAndConfirm();
-    EXPECT_EQ(Joined(QtWarnings(Output())), "");
+    EXPECT_EQ(QtWarningLines(Output()), "");
 }
 
 // At twice the scale a 1280 × 800 screen is 640 × 400 of the windows' pixels, too low for the
@@ -361,7 +222,7 @@ TEST_P(OnEachPlatform, ThePlayerOpensOnTheScreenAndClosesOnItsQuestion) {
 TEST_P(OnEachPlatform, ThePlayerStaysOnTheScreenAtTwiceTheScale) {
     ASSERT_NO_FATAL_FAILURE(Start(SessionSize{1280, 800, 2}));
     ASSERT_FALSE(SearchFor("Silver").empty());
-    ASSERT_TRUE(OpenRowMenu(main_.x + kFirstRowX * 2, main_.y + kFirstRowY * 2));
+    ASSERT_TRUE(OpenRowMenu(kFirstRowX, kFirstRowY));
     session_->Keys("Down Return");
     const auto player = WaitForWindow(kPlayerTitle);
     ASSERT_TRUE(player.has_value()) << "the player did not open; " << ProgramState();
@@ -375,7 +236,7 @@ TEST_P(OnEachPlatform, ThePlayerStaysOnTheScreenAtTwiceTheScale) {
     EXPECT_GE(player->y, 0);
     EXPECT_LE(player->x + player->width, 1280);
     EXPECT_LE(player->y + player->height, 800);
-    EXPECT_EQ(Joined(QtWarnings(Output())), "");
+    EXPECT_EQ(QtWarningLines(Output()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, OnEachPlatform,

@@ -1,8 +1,9 @@
 #pragma once
 
 // The built program in a desktop session of the test's own (session.h), on the program's
-// built-in site address, which the test serves itself: the session, the program with its output
-// kept, its main window, and the user's steps on it in the main window's own pixels.
+// built-in site address, which the test serves itself (a site of its own, or the demo site): the
+// session, the program with its output kept, its main window, and the user's steps on it in the
+// main window's own pixels.
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "program_fixture.h"
 #include "session.h"
+#include "session_site.h"
 
 namespace varnel::test {
 
@@ -71,9 +73,20 @@ class ProgramInSession : public ::testing::Test {
 
     void TearDown() override {
         program_.reset();
+        demoSite_.reset();
         session_.reset();
         std::error_code ignored;
         std::filesystem::remove(output_, ignored);
+    }
+
+    // The demo site on the program's port, for a test that searches what it lists.
+    void StartDemoSite() {
+        demoSite_.emplace(
+            std::vector<std::string>{"/usr/bin/env", "python3",
+                                     VARNEL_SOURCE_DIR "/tools/demo-site/demo_site.py", "--port",
+                                     std::to_string(kDemoPort)},
+            VARNEL_SOURCE_DIR);
+        ASSERT_TRUE(WaitFor([] { return PortAnswers(kDemoPort); })) << "no demo site";
     }
 
     // A session of the platform, the program in it and its main window, past its opening.
@@ -102,6 +115,10 @@ class ProgramInSession : public ::testing::Test {
         return found ? session_->FindWindow(program_->pid(), title) : found;
     }
 
+    bool WaitForWindowGone(const std::string& title) {
+        return WaitFor([&] { return !session_->FindWindow(program_->pid(), title); });
+    }
+
     // A point or an area of the main window, given in its own pixels, on the screen.
     int ScreenX(int x) const { return main_.x + x * scale_; }
     int ScreenY(int y) const { return main_.y + y * scale_; }
@@ -112,7 +129,10 @@ class ProgramInSession : public ::testing::Test {
 
     void MoveTo(int x, int y) { session_->MoveTo(ScreenX(x), ScreenY(y)); }
     void Click(int x, int y, int button = kLeftButton) {
-        MoveTo(x, y);
+        ClickOnScreen(ScreenX(x), ScreenY(y), button);
+    }
+    void ClickOnScreen(int x, int y, int button = kLeftButton) {
+        session_->MoveTo(x, y);
         session_->Press(button);
         session_->Release(button);
     }
@@ -122,6 +142,12 @@ class ProgramInSession : public ::testing::Test {
             session_->Press(kLeftButton);
             session_->Release(kLeftButton);
         }
+    }
+
+    // The caption's close button of the window that stands at `frame` on the screen.
+    void ClickCloseButton(const Geometry& frame) {
+        ClickOnScreen(frame.x + frame.width - kCloseFromRight * scale_,
+                      frame.y + kCloseFromTop * scale_);
     }
 
     // The close question, once it is there and has the keyboard focus.
@@ -134,11 +160,9 @@ class ProgramInSession : public ::testing::Test {
         return box;
     }
 
-    void CloseAndConfirm() {
-        Click(main_.width / scale_ - kCloseFromRight, kCloseFromTop);
-        ASSERT_TRUE(WaitForBox().has_value()) << ProgramState();
-        // A compositor may say the question has the keyboard before the question has heard of
-        // it: Enter goes again while the question stays.
+    // "是的" to the open question with Enter. A compositor may say the question has the keyboard
+    // before the question has heard of it: Enter goes again while the question stays.
+    void AnswerYes() {
         WaitFor(
             [&] {
                 session_->Keys("Return");
@@ -150,9 +174,32 @@ class ProgramInSession : public ::testing::Test {
                     5s);
             },
             30s);
+    }
+
+    void CloseAndConfirm() {
+        ClickCloseButton(main_);
+        ASSERT_TRUE(WaitForBox().has_value()) << ProgramState();
+        AnswerYes();
         const auto code = program_->WaitForExit(20s);
         ASSERT_TRUE(code.has_value()) << "the program did not end after 是的; " << ProgramState();
         EXPECT_EQ(*code, 0);
+    }
+
+    // The info-hashes of the rows listed, in the order shown: every row selected and copied,
+    // once the clipboard holds as many as `rows`.
+    std::vector<std::string> ListedHashes(std::size_t rows) {
+        Click(kFirstRowX, kFirstRowY);
+        session_->Keys("ctrl+a ctrl+c");
+        std::vector<std::string> hashes;
+        WaitFor([&] {
+            hashes.clear();
+            std::istringstream lines(session_->ClipboardText());
+            for (std::string line; std::getline(lines, line);) {
+                hashes.push_back(HashOfLink(line));
+            }
+            return hashes.size() == rows;
+        });
+        return hashes;
     }
 
     std::string Output() const {
@@ -167,6 +214,7 @@ class ProgramInSession : public ::testing::Test {
     }
 
     std::unique_ptr<DesktopSession> session_;
+    std::optional<ChildProcess> demoSite_;
     std::optional<ChildProcess> program_;
     std::filesystem::path output_;
     Geometry main_;
