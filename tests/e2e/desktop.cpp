@@ -255,7 +255,11 @@ std::vector<std::string> VisibleWindows(pid_t pid) {
 }
 
 Geometry WindowGeometry(const std::string& window) {
-    std::istringstream lines(Shell("xdotool getwindowgeometry --shell " + window));
+    return ParseWindowGeometry(Shell("xdotool getwindowgeometry --shell " + window));
+}
+
+Geometry ParseWindowGeometry(const std::string& shellLines) {
+    std::istringstream lines(shellLines);
     Geometry geometry;
     std::string line;
     while (std::getline(lines, line)) {

@@ -90,6 +90,8 @@ bool WaitForWindowGone(pid_t pid, const std::string& title,
 // The visible top-level windows of the process, its menus and notes included.
 std::vector<std::string> VisibleWindows(pid_t pid);
 Geometry WindowGeometry(const std::string& window);
+// The geometry that `xdotool getwindowgeometry --shell` printed.
+Geometry ParseWindowGeometry(const std::string& shellLines);
 // The window's opacity property, through which the program fades its windows in and out: from 0
 // to 1 (opaque); nothing when the window has none (it was never faded) or is gone. `display`
 // names the X display; the test's own when empty.

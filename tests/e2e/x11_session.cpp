@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "session.h"
@@ -76,26 +75,7 @@ class X11Session final : public DesktopSession {
         if (window.empty()) {
             return std::nullopt;
         }
-        std::istringstream lines(X("xdotool getwindowgeometry --shell " + window));
-        Geometry geometry;
-        for (std::string line; std::getline(lines, line);) {
-            const auto equals = line.find('=');
-            if (equals == std::string::npos) {
-                continue;
-            }
-            const std::string key = line.substr(0, equals);
-            const int value = std::stoi(line.substr(equals + 1));
-            if (key == "X") {
-                geometry.x = value;
-            } else if (key == "Y") {
-                geometry.y = value;
-            } else if (key == "WIDTH") {
-                geometry.width = value;
-            } else if (key == "HEIGHT") {
-                geometry.height = value;
-            }
-        }
-        return geometry;
+        return ParseWindowGeometry(X("xdotool getwindowgeometry --shell " + window));
     }
 
     // Without a window manager a mapped window stands where the program put it; the program's

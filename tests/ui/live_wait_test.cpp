@@ -121,6 +121,8 @@ class Recorder : public QWidget {
     }
 };
 
+struct InputKind;
+
 class LiveWaitTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -144,6 +146,9 @@ class LiveWaitTest : public testing::Test {
     QWindow* Window() const { return WindowWidget(window_)->windowHandle(); }
     // A point of the recorder, in window coordinates.
     QPoint OnRecorder() const { return recorder_->geometry().center(); }
+
+    // What the recorder hears of the input sent with no wait running.
+    void RecordWithNoWait(const InputKind& kind, std::vector<std::string>& heard);
 
     // Sends the input from the event loop during a wait that holds the recorder's input; what
     // reached the recorder meanwhile.
@@ -197,16 +202,21 @@ std::vector<InputKind> InputKinds() {
     };
 }
 
+void LiveWaitTest::RecordWithNoWait(const InputKind& kind, std::vector<std::string>& heard) {
+    kind.send(Window(), OnRecorder());
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
+    ProcessEventsFor(50);
+    heard = std::exchange(recorder_->log, {});
+}
+
 class HeldInput : public LiveWaitTest, public testing::WithParamInterface<InputKind> {};
 
 // Held input arrives as the same input sent with no wait running does.
 TEST_P(HeldInput, WaitsForTheEndOfTheWaitAndThenArrivesAsItWouldHave) {
     const InputKind& kind = GetParam();
-    kind.send(Window(), OnRecorder());
-    QWindowSystemInterface::flushWindowSystemEvents();
-    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
-    ProcessEventsFor(50);
-    const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
+    std::vector<std::string> unheld;
+    ASSERT_NO_FATAL_FAILURE(RecordWithNoWait(kind, unheld));
 
     const std::vector<std::string> during =
         SendDuringAWait([&] { kind.send(Window(), OnRecorder()); });
@@ -224,11 +234,8 @@ class LiveInput : public LiveWaitTest, public testing::WithParamInterface<InputK
 // Input to a control that the wait does not hold arrives during the wait, as it would without.
 TEST_P(LiveInput, ToAControlTheWaitDoesNotHoldArrivesAtOnce) {
     const InputKind& kind = GetParam();
-    kind.send(Window(), OnRecorder());
-    QWindowSystemInterface::flushWindowSystemEvents();
-    ASSERT_TRUE(WaitUntil([&] { return !recorder_->log.empty(); }));
-    ProcessEventsFor(50);
-    const std::vector<std::string> unheld = std::exchange(recorder_->log, {});
+    std::vector<std::string> unheld;
+    ASSERT_NO_FATAL_FAILURE(RecordWithNoWait(kind, unheld));
 
     LiveWait wait;
     SleepThrough(
